@@ -1,0 +1,10 @@
+# One build folder per sanitizer set: address with undefined behaviour, or thread.
+if(RINGWELL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(RINGWELL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT RINGWELL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "RINGWELL_SANITIZE must be empty, address or thread, not '${RINGWELL_SANITIZE}'")
+endif()

@@ -1,0 +1,58 @@
+# The few functions through which every folder declares its library, tests and benchmarks.
+#
+#   ringwell_library(core_text SOURCES a.cpp b.cpp DEPENDS core_memory)
+#       makes the static library ringwell_core_text; headers are included from src/ as "core/text/a.h".
+#   ringwell_test(core_text LABEL core SOURCES a_test.cpp DEPENDS core_text)
+#       makes the GoogleTest program tests/core_text_tests; each test carries the label.
+#   ringwell_bench(core_text SOURCES a_bench.cpp DEPENDS core_text)
+#       makes the Google Benchmark program bench/core_text_bench.
+
+function(ringwell_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
+    set(target ringwell_${name})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PRIVATE ringwell_warnings)
+    foreach(dep IN LISTS ARG_DEPENDS)
+        target_link_libraries(${target} PUBLIC ringwell_${dep})
+    endforeach()
+    if(ARG_SYSTEM_DEPENDS)
+        target_link_libraries(${target} PUBLIC ${ARG_SYSTEM_DEPENDS})
+    endif()
+endfunction()
+
+function(ringwell_test name)
+    if(NOT RINGWELL_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
+    if(NOT ARG_LABEL)
+        message(FATAL_ERROR "ringwell_test(${name}) needs a LABEL")
+    endif()
+    set(target ${name}_tests)
+    add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ringwell_warnings GTest::gtest GTest::gmock GTest::gtest_main
+                                            ${ARG_SYSTEM_DEPENDS})
+    foreach(dep IN LISTS ARG_DEPENDS)
+        target_link_libraries(${target} PRIVATE ringwell_${dep})
+    endforeach()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL}
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+function(ringwell_bench name)
+    if(NOT RINGWELL_BUILD_BENCH)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
+    set(target ${name}_bench)
+    add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PRIVATE ringwell_warnings benchmark::benchmark ${ARG_SYSTEM_DEPENDS})
+    foreach(dep IN LISTS ARG_DEPENDS)
+        target_link_libraries(${target} PRIVATE ringwell_${dep})
+    endforeach()
+endfunction()
