@@ -1,29 +1,85 @@
+// Construction, assignment, reading and conversion of the phone's text type; the editing operations are
+// in vs_string_edit.cpp.
 #include "core/text/vs_string.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 
 #include "core/text/ascii.h"
+#include "core/text/utf.h"
 
 namespace ringwell {
+
+CVsString::CVsString(const char16_t* text) { AssignWide(text); }
+
+CVsString::CVsString(std::u16string_view text) : text_(VsWideToUtf8(text)) {}
 
 CVsString::CVsString(char c, int count) {
     if (c != '\0' && count > 0) text_.assign(static_cast<std::size_t>(count), c);
 }
 
-CVsString CVsString::FromInt(std::int64_t value) { return CVsString(std::to_string(value)); }
-CVsString CVsString::FromUInt(std::uint64_t value) { return CVsString(std::to_string(value)); }
-CVsString CVsString::FromBool(bool value) { return CVsString(value ? "true" : "false"); }
-CVsString CVsString::FromDouble(double value) {
-    CVsString text;
-    text.Format("%f", value);
-    return text;
+CVsString::CVsString(char16_t c, int count) {
+    if (c == 0 || count < 1) return;
+    const std::string one = VsWideToUtf8(std::u16string_view(&c, 1));
+    text_.reserve(one.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) text_ += one;
 }
+
+CVsString::CVsString(const char* text, int count) {
+    // Never looks further than `count` bytes, so the text need not be terminated within them.
+    if (text != nullptr && count > 0) text_.assign(text, strnlen(text, static_cast<std::size_t>(count)));
+}
+
+CVsString::CVsString(const char16_t* text, int count) {
+    AssignWide(text);
+    SetLength(std::max(count, 0));
+}
+
+CVsString CVsString::FromInt(std::int64_t value) { return CVsString(value); }
+CVsString CVsString::FromUInt(std::uint64_t value) { return CVsString(value); }
+CVsString CVsString::FromBool(bool value) { return CVsString(value); }
+CVsString CVsString::FromDouble(double value) { return CVsString(value); }
 
 CVsString& CVsString::Assign(const char* text) {
     if (text) text_ = text;
     return *this;
+}
+
+CVsString& CVsString::AssignWide(const char16_t* text) {
+    if (text) text_ = VsWideToUtf8(text);
+    return *this;
+}
+
+CVsString& CVsString::AssignWide(std::u16string_view text) {
+    text_ = VsWideToUtf8(text);
+    return *this;
+}
+
+CVsString& CVsString::AssignGuid(const Guid& guid) {
+    text_ = GuidToString(guid);
+    return *this;
+}
+
+void CVsString::Append(char16_t c) {
+    if (c != 0) text_ += VsWideToUtf8(std::u16string_view(&c, 1));
+}
+
+void CVsString::Append(double value) {
+    // As "%f" writes it, but never with the user's decimal comma.
+    char digits[400];  // the largest double has 309 integer digits, then the point and six decimals
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    text_.append(digits, result.ptr);
+}
+
+std::u16string CVsString::ToWide() const { return VsUtf8ToWide(text_); }
+
+int CVsString::GetCharCount() const { return static_cast<int>(Utf16Length(text_)); }
+
+int CVsString::GetCapacity() const { return text_.empty() ? 0 : static_cast<int>(text_.capacity() + 1); }
+
+void CVsString::Reserve(int length) {
+    if (length > 0) text_.reserve(static_cast<std::size_t>(length));
 }
 
 char CVsString::GetAt(int index) const {
@@ -31,8 +87,55 @@ char CVsString::GetAt(int index) const {
     return at < text_.size() ? text_[at] : '\0';
 }
 
+char16_t CVsString::GetCharAt(int index) const {
+    const auto wide = ToWide();
+    const auto at = static_cast<std::size_t>(std::max(index, 0));
+    return at < wide.size() ? wide[at] : u'\0';
+}
+
+CVsString::CharRef CVsString::GetPointerAt(int index) {
+    const auto at = static_cast<std::size_t>(std::max(index, 0));
+    return CharRef(at < text_.size() ? &text_[at] : nullptr);
+}
+
+void CVsString::SetCharAt(int index, char16_t c) {
+    if (c == 0) return;
+    auto wide = ToWide();
+    const auto at = static_cast<std::size_t>(std::max(index, 0));
+    if (at >= wide.size()) return;
+    wide[at] = c;
+    text_ = VsWideToUtf8(wide);
+}
+
+char* CVsString::GetBuffer(int length) {
+    if (length < 1) {
+        thread_local char empty = '\0';
+        empty = '\0';
+        return &empty;
+    }
+    if (text_.size() < static_cast<std::size_t>(length)) text_.resize(static_cast<std::size_t>(length));
+    return text_.data();
+}
+
+char* CVsString::GetBufferSetLength(int length) {
+    text_.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return text_.empty() ? GetBuffer(0) : text_.data();
+}
+
+void CVsString::ReleaseBuffer(int length) {
+    std::size_t keep = length < 0 ? text_.size() : std::min(static_cast<std::size_t>(length), text_.size());
+    // What was written ends at its first NUL, whichever length the writer gave.
+    keep = std::min(keep, text_.find('\0'));
+    text_.resize(keep);
+}
+
 void CVsString::SetLength(int length) {
-    if (length >= 0 && static_cast<std::size_t>(length) < text_.size()) text_.resize(static_cast<std::size_t>(length));
+    if (length >= 0 && static_cast<std::size_t>(length) < text_.size())
+        text_.resize(static_cast<std::size_t>(length));
+}
+
+void CVsString::TruncateChars(int count) {
+    text_.resize(Utf8OffsetOfUnits(text_, static_cast<std::size_t>(std::max(count, 0))));
 }
 
 int CVsString::Compare(std::string_view other, bool ignoreCase) const {
@@ -43,107 +146,27 @@ int CVsString::Compare(std::string_view other, bool ignoreCase) const {
     return CompareNoCase(text_, other);
 }
 
-int CVsString::Find(std::string_view pattern, int start, bool ignoreCase, bool forward) const {
-    const int length = GetLength();
-    if (pattern.empty() || text_.empty()) return -1;
-    if (start == -2) {
-        start = forward ? 0 : length;
-    } else if (start < 0) {
-        return -1;
-    }
-    start = std::min(start, length);
-    const int patternLength = static_cast<int>(pattern.size());
-    const auto matchesAt = [&](int at) {
-        const std::string_view candidate(text_.data() + at, pattern.size());
-        return ignoreCase ? ringwell::EqualsNoCase(candidate, pattern) : candidate == pattern;
-    };
-    if (forward) {
-        for (int at = start; at + patternLength <= length; ++at) {
-            if (matchesAt(at)) return at;
-        }
-    } else {
-        for (int at = std::min(start, length - patternLength); at >= 0; --at) {
-            if (matchesAt(at)) return at;
-        }
-    }
-    return -1;
+int CVsString::Compare(std::u16string_view other, bool ignoreCase) const {
+    return Compare(std::string_view(VsWideToUtf8(other)), ignoreCase);
 }
 
-CVsString CVsString::Mid(int start, int count) const {
-    start = std::max(start, 0);
-    if ((count < 0 && count != -1) || count == 0 || start >= GetLength()) return {};
-    const auto from = static_cast<std::size_t>(start);
-    return CVsString(text_.substr(from, count == -1 ? std::string::npos : static_cast<std::size_t>(count)));
+int CVsString::CompareN(std::string_view other, int count, bool ignoreCase) const {
+    if (count <= 0) return 0;
+    const auto n = static_cast<std::size_t>(count);
+    const std::string_view mine = std::string_view(text_).substr(0, n);
+    other = other.substr(0, n);
+    if (ignoreCase) return CompareNoCase(mine, other);
+    const int order = mine.compare(other);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-CVsString CVsString::Left(int count) const { return Mid(0, std::max(count, 0)); }
-
-CVsString CVsString::Right(int count) const {
-    if (count <= 0) return {};
-    if (count >= GetLength()) return *this;
-    return Mid(GetLength() - count, -1);
-}
-
-CVsString& CVsString::MakeUpper() {
-    for (char& c : text_) c = ToUpperAscii(c);
+CVsString& CVsString::operator+=(const char16_t* text) {
+    if (text) text_ += VsWideToUtf8(text);
     return *this;
 }
 
-CVsString& CVsString::MakeLower() {
-    for (char& c : text_) c = ToLowerAscii(c);
-    return *this;
-}
-
-CVsString& CVsString::TrimLeft(std::string_view set) {
-    text_.erase(0, std::min(text_.find_first_not_of(set), text_.size()));
-    return *this;
-}
-
-CVsString& CVsString::TrimRight(std::string_view set) {
-    const auto last = text_.find_last_not_of(set);
-    text_.erase(last == std::string::npos ? 0 : last + 1);
-    return *this;
-}
-
-int CVsString::Replace(std::string_view pattern, std::string_view replacement, bool ignoreCase, int count) {
-    if (count == 0 || count < -1 || pattern.empty() || text_.empty()) return 0;
-    std::string result;
-    int replaced = 0;
-    std::size_t at = 0;
-    while (at < text_.size()) {
-        const std::string_view rest = std::string_view(text_).substr(at);
-        const bool limitLeft = count == -1 || replaced < count;
-        if (limitLeft && rest.size() >= pattern.size() &&
-            (ignoreCase ? ringwell::EqualsNoCase(rest.substr(0, pattern.size()), pattern) : rest.starts_with(pattern))) {
-            result += replacement;
-            at += pattern.size();
-            ++replaced;
-        } else {
-            result += text_[at++];
-        }
-    }
-    if (replaced > 0) text_ = std::move(result);
-    return replaced;
-}
-
-CVsString& CVsString::Format(const char* format, ...) {
-    if (!format) return *this;
-    va_list args;
-    va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (needed < 0) {
-        va_end(args);
-        text_.clear();
-        return *this;
-    }
-    std::string result(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(result.data(), result.size(), format, args);
-    va_end(args);
-    result.resize(static_cast<std::size_t>(needed));
-    text_ = std::move(result);
+CVsString& CVsString::operator+=(std::u16string_view text) {
+    text_ += VsWideToUtf8(text);
     return *this;
 }
 

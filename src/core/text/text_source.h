@@ -1,0 +1,28 @@
+// Where a module's texts come from when they are looked up by id: the texts it carries, then its table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/text/vs_string.h"
+
+namespace ringwell {
+
+// One entry of a module's text table. A table may end with an entry whose id is 0.
+struct VsTextEntry {
+    std::uint32_t id = 0;
+    const char* text = nullptr;
+};
+
+// What a module (the application or a library module) offers to text lookup by id.
+class IVsTextSource {
+  public:
+    virtual ~IVsTextSource() = default;
+    // The module's own text for an id, or nothing when it carries none.
+    [[nodiscard]] virtual std::optional<CVsString> LoadResourceText(std::uint32_t id) const = 0;
+    // The module's text table, tried when the module carries no text (or an empty one) for an id.
+    [[nodiscard]] virtual std::span<const VsTextEntry> GetTextTable() const = 0;
+};
+
+}  // namespace ringwell

@@ -1,0 +1,93 @@
+#include "core/text/text_utilities.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "core/text/utf.h"
+
+namespace ringwell {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+template <typename Number>
+bool HexToNumber(std::string_view text, Number* output) {
+    if (output == nullptr) return true;
+    std::uint8_t bytes[sizeof(Number)] = {};
+    const bool ok = VsHexToBytes(text, std::span<std::uint8_t>(bytes));
+    Number value = 0;
+    for (std::size_t i = sizeof(Number); i-- > 0;) value = static_cast<Number>((value << 8) | bytes[i]);
+    *output = value;
+    return ok;
+}
+
+}  // namespace
+
+CVsString VsLoadResourceString(const IVsTextSource* module, std::uint32_t id, bool* found) {
+    if (found) *found = false;
+    if (module == nullptr) return {};
+    if (auto text = module->LoadResourceText(id); text && !text->IsEmpty()) {
+        if (found) *found = true;
+        return std::move(*text);
+    }
+    for (const VsTextEntry& entry : module->GetTextTable()) {
+        if (entry.id == 0) break;
+        if (entry.id == id) {
+            if (found) *found = true;
+            return CVsString(entry.text);
+        }
+    }
+    return {};
+}
+
+CVsString VsGetSystemErrorText(int code) {
+    // A number the system has no name for has no message either, only an "Unknown error" filler.
+    if (strerrorname_np(code) == nullptr) return {};
+    char buffer[256];
+    return CVsString(strerror_r(code, buffer, sizeof buffer));
+}
+
+bool VsHexToBytes(std::string_view text, std::span<std::uint8_t> output) {
+    std::fill(output.begin(), output.end(), std::uint8_t{0});
+    const std::size_t digits = 2 * output.size();
+    text = text.substr(0, digits);
+    // The text's last digit is the lowest half of the first byte; missing leading digits are zeros.
+    const std::size_t padding = digits - text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int value = HexDigit(text[i]);
+        if (value < 0) {
+            std::fill(output.begin(), output.end(), std::uint8_t{0});
+            return false;
+        }
+        const std::size_t digit = padding + i;
+        std::uint8_t& byte = output[output.size() - 1 - digit / 2];
+        byte = static_cast<std::uint8_t>(byte | (digit % 2 == 0 ? value << 4 : value));
+    }
+    return true;
+}
+
+bool VsHexToBytes(std::u16string_view text, std::span<std::uint8_t> output) {
+    return VsHexToBytes(std::string_view(VsWideToUtf8(text)), output);
+}
+
+bool VsHexToBytes(std::string_view text, std::uint8_t* output) { return HexToNumber(text, output); }
+bool VsHexToBytes(std::string_view text, std::uint16_t* output) { return HexToNumber(text, output); }
+bool VsHexToBytes(std::string_view text, std::uint32_t* output) { return HexToNumber(text, output); }
+bool VsHexToBytes(std::u16string_view text, std::uint8_t* output) {
+    return HexToNumber(std::string_view(VsWideToUtf8(text)), output);
+}
+bool VsHexToBytes(std::u16string_view text, std::uint16_t* output) {
+    return HexToNumber(std::string_view(VsWideToUtf8(text)), output);
+}
+bool VsHexToBytes(std::u16string_view text, std::uint32_t* output) {
+    return HexToNumber(std::string_view(VsWideToUtf8(text)), output);
+}
+
+}  // namespace ringwell
