@@ -1,0 +1,170 @@
+// The wave output and input over ALSA, and the devices that make them.
+#include <cerrno>
+
+#include "platform/alsa_pcm.h"
+#include "platform/wave_devices.h"
+
+namespace ringwell::platform {
+
+namespace {
+
+// What the audio manager may queue at most (its panic fill, ideal fill and one block) fits, with room.
+constexpr std::uint32_t kOutputBufferMilliseconds = 2000;
+// The input holds 1.8 s of recording between two passes before it overruns.
+constexpr std::uint32_t kInputBufferMilliseconds = 1800;
+
+class AlsaWaveOut final : public WaveOut {
+  public:
+    WaveResult Open(int deviceId, std::uint32_t rate) override {
+        written_ = 0;
+        return pcm_.Open(deviceId, SND_PCM_STREAM_PLAYBACK, rate, kOutputBufferMilliseconds);
+    }
+
+    WaveResult Write(std::span<const std::int16_t> samples) override {
+        if (!pcm_.IsOpen()) return WaveResult::Failed;
+        bool recovered = false;
+        while (!samples.empty()) {
+            const snd_pcm_sframes_t taken = snd_pcm_writei(pcm_.handle(), samples.data(), samples.size());
+            if (taken == -EAGAIN) break;  // the ring buffer is full: the rest would only add delay
+            if (taken < 0) {
+                // An underrun leaves the stream stopped with everything played; it starts again with
+                // these samples.
+                if (recovered || !pcm_.Recover(static_cast<int>(taken))) return WaveResult::Failed;
+                recovered = true;
+                played_ = written_;
+                continue;
+            }
+            written_ += static_cast<std::uint64_t>(taken);
+            samples = samples.subspan(static_cast<std::size_t>(taken));
+        }
+        return WaveResult::Ok;
+    }
+
+    std::uint32_t Queued() override {
+        if (!pcm_.IsOpen()) return 0;
+        snd_pcm_sframes_t delay = 0;
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.handle());
+        if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PAUSED &&
+            state != SND_PCM_STATE_PREPARED)
+            delay = 0;  // run dry: the next write restarts the stream
+        else if (snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0)
+            delay = 0;
+        std::uint64_t queued = static_cast<std::uint64_t>(delay);
+        if (queued > written_) queued = written_;
+        played_ = written_ - queued;
+        return static_cast<std::uint32_t>(queued);
+    }
+
+    std::uint64_t Position() override {
+        (void)Queued();
+        return played_;
+    }
+
+    WaveResult Pause() override {
+        if (!pcm_.IsOpen()) return WaveResult::Failed;
+        // Only a running stream can pause; one that has nothing queued is as good as paused.
+        if (snd_pcm_state(pcm_.handle()) != SND_PCM_STATE_RUNNING) return WaveResult::Ok;
+        if (snd_pcm_pause(pcm_.handle(), 1) < 0) return WaveResult::NotSupported;
+        return WaveResult::Ok;
+    }
+
+    WaveResult Restart() override {
+        if (!pcm_.IsOpen()) return WaveResult::Failed;
+        if (snd_pcm_state(pcm_.handle()) != SND_PCM_STATE_PAUSED) return WaveResult::Ok;
+        if (snd_pcm_pause(pcm_.handle(), 0) < 0) return WaveResult::NotSupported;
+        return WaveResult::Ok;
+    }
+
+    void Reset() override {
+        if (!pcm_.IsOpen()) return;
+        (void)Queued();
+        snd_pcm_drop(pcm_.handle());
+        snd_pcm_prepare(pcm_.handle());
+        written_ = played_;
+    }
+
+    void Close() override { pcm_.Close(); }
+
+  private:
+    AlsaPcm pcm_;
+    std::uint64_t written_ = 0;
+    std::uint64_t played_ = 0;
+};
+
+class AlsaWaveIn final : public WaveIn {
+  public:
+    WaveResult Open(int deviceId, std::uint32_t rate) override {
+        read_ = 0;
+        return pcm_.Open(deviceId, SND_PCM_STREAM_CAPTURE, rate, kInputBufferMilliseconds);
+    }
+
+    WaveResult Start() override {
+        if (!pcm_.IsOpen()) return WaveResult::Failed;
+        const int error = snd_pcm_start(pcm_.handle());
+        if (error < 0 && error != -EBADFD) return WaveResult::Failed;
+        return WaveResult::Ok;
+    }
+
+    std::size_t Available() override {
+        if (!pcm_.IsOpen()) return 0;
+        const snd_pcm_sframes_t available = snd_pcm_avail_update(pcm_.handle());
+        if (available < 0) {
+            RecoverAndRestart(static_cast<int>(available));
+            return 0;
+        }
+        return static_cast<std::size_t>(available);
+    }
+
+    std::size_t Read(std::span<std::int16_t> samples) override {
+        if (!pcm_.IsOpen() || samples.empty()) return 0;
+        const snd_pcm_sframes_t taken = snd_pcm_readi(pcm_.handle(), samples.data(), samples.size());
+        if (taken == -EAGAIN) return 0;
+        if (taken < 0) {
+            RecoverAndRestart(static_cast<int>(taken));
+            return 0;
+        }
+        read_ += static_cast<std::uint64_t>(taken);
+        return static_cast<std::size_t>(taken);
+    }
+
+    std::uint64_t Position() override { return read_ + Available(); }
+
+    void Reset() override {
+        if (!pcm_.IsOpen()) return;
+        snd_pcm_drop(pcm_.handle());
+        snd_pcm_prepare(pcm_.handle());
+    }
+
+    void Close() override { pcm_.Close(); }
+
+  private:
+    // An overrun stops the recording; it goes on from now, and what was lost is not made up.
+    void RecoverAndRestart(int error) {
+        if (pcm_.Recover(error)) snd_pcm_start(pcm_.handle());
+    }
+
+    AlsaPcm pcm_;
+    std::uint64_t read_ = 0;
+};
+
+snd_pcm_stream_t StreamOf(WaveDirection direction) {
+    return direction == WaveDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+}
+
+class AlsaWaveDevices final : public WaveDevices {
+  public:
+    bool HasDevice(WaveDirection direction) override {
+        return AlsaDeviceOpens(kDefaultWaveDevice, StreamOf(direction));
+    }
+    bool SupportsRate(WaveDirection direction, int deviceId, std::uint32_t rate) override {
+        return AlsaSupportsRate(deviceId, StreamOf(direction), rate);
+    }
+    std::unique_ptr<WaveOut> NewOutput() override { return std::make_unique<AlsaWaveOut>(); }
+    std::unique_ptr<WaveIn> NewInput() override { return std::make_unique<AlsaWaveIn>(); }
+};
+
+}  // namespace
+
+std::unique_ptr<WaveDevices> NewAlsaWaveDevices() { return std::make_unique<AlsaWaveDevices>(); }
+
+}  // namespace ringwell::platform

@@ -1,0 +1,127 @@
+#include "platform/http_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace ringwell::platform {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool EnsureCurlReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+struct Sink {
+    std::string body;
+    std::size_t limit = 0;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t bytes = size * count;
+    // Answering less than was offered ends the transfer with an error.
+    if (bytes > sink->limit - std::min(sink->limit, sink->body.size())) return 0;
+    sink->body.append(data, bytes);
+    return bytes;
+}
+
+std::string AcceptHeader(std::span<const std::string_view> types) {
+    std::string header = "Accept: ";
+    if (types.empty()) return header.append(kHttpDefaultAccept);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (i > 0) header += ", ";
+        header.append(types[i]);
+    }
+    return header;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpFetch(const HttpRequest& request) {
+    const bool secure = StartsWithNoCase(request.url, "https://");
+    if (!secure && !StartsWithNoCase(request.url, "http://")) return std::nullopt;
+    if (!EnsureCurlReady()) return std::nullopt;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return std::nullopt;
+    CURL* e = easy.get();
+
+    const std::string url(request.url);
+    const std::string agent(request.agent.empty() ? kHttpDefaultAgent : request.agent);
+    const long timeoutMs =
+        static_cast<long>(request.timeoutMs == 0 ? kHttpDefaultTimeoutMs : request.timeoutMs);
+    Sink sink{{}, request.maxBodyBytes};
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    auto addHeader = [&headers](const std::string& line) {
+        if (curl_slist* grown = curl_slist_append(headers.get(), line.c_str())) {
+            (void)headers.release();
+            headers.reset(grown);
+        }
+    };
+    addHeader(AcceptHeader(request.acceptTypes));
+    // Every answer comes from the server itself, never from a cache on the way.
+    addHeader("Pragma: no-cache");
+    addHeader("Cache-Control: no-cache");
+    if (request.body && request.form) addHeader(std::string(kHttpFormContentType));
+    addHeader("Expect:");
+
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    // A redirect may raise http to https, never lower https to http.
+    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok =
+        ok && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs) == CURLE_OK;
+    // A peer that sends nothing for the time-out ends the request.
+    ok = ok && curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok =
+        ok && curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (request.body) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                    static_cast<curl_off_t>(request.body->size())) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                                    request.body->empty() ? "" : request.body->data()) == CURLE_OK;
+    }
+    if (!ok || curl_easy_perform(e) != CURLE_OK) return std::nullopt;
+
+    long status = 0;
+    if (curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;
+    if (status < 200 || status > 299) return std::nullopt;
+    if (sink.body.empty()) return std::nullopt;
+    return std::move(sink.body);
+}
+
+}  // namespace ringwell::platform

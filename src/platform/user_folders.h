@@ -1,0 +1,17 @@
+// Where the phone keeps its per-user files: the settings folder and the cache folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace ringwell::platform {
+
+// $XDG_CONFIG_HOME/ringwell, else ~/.config/ringwell; created with mode 0700 when missing. Read from the
+// environment on every call, so a test can point it elsewhere. Nothing when no home folder is known or the
+// folder cannot be made.
+[[nodiscard]] std::optional<std::filesystem::path> UserFolder();
+
+// $XDG_CACHE_HOME/ringwell, else ~/.cache/ringwell; created with mode 0700 when missing.
+[[nodiscard]] std::optional<std::filesystem::path> CacheFolder();
+
+}  // namespace ringwell::platform
