@@ -1,0 +1,95 @@
+#include "components/address_change_monitor.h"
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+namespace ringwell {
+
+namespace {
+
+// True when the datagram holds a report of an address added or removed.
+bool HoldsAddressChange(const std::uint8_t* data, std::size_t length) {
+    // The kernel aligns its headers; the buffer is read as the messages it carries, guarded by NLMSG_OK.
+    auto* header = reinterpret_cast<const nlmsghdr*>(data);
+    auto remaining = static_cast<unsigned int>(length);
+    for (; NLMSG_OK(header, remaining); header = NLMSG_NEXT(header, remaining)) {
+        if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AddressChangeMonitor::AddressChangeMonitor() {
+    netlink_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (netlink_ >= 0) {
+        sockaddr_nl local{};
+        local.nl_family = AF_NETLINK;
+        local.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (::bind(netlink_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            ::close(netlink_);
+            netlink_ = -1;
+        }
+    }
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+AddressChangeMonitor::~AddressChangeMonitor() {
+    if (netlink_ >= 0) ::close(netlink_);
+    if (wake_ >= 0) ::close(wake_);
+}
+
+bool AddressChangeMonitor::IsOpen() const { return netlink_ >= 0 && wake_ >= 0; }
+
+AddressChangeMonitor::Event AddressChangeMonitor::Wait() {
+    if (!IsOpen()) return Event::Failed;
+    for (;;) {
+        std::array<pollfd, 2> watched{{{netlink_, POLLIN, 0}, {wake_, POLLIN, 0}}};
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return Event::Failed;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = ::read(wake_, &count, sizeof count);
+            return Event::Woken;
+        }
+        if ((watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Event::Failed;
+        if ((watched[0].revents & POLLIN) == 0) continue;
+
+        bool changed = false;
+        alignas(nlmsghdr) std::array<std::uint8_t, 8192> buffer{};
+        for (;;) {
+            const ssize_t n = ::recv(netlink_, buffer.data(), buffer.size(), 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                // The kernel dropped reports because we were slow: addresses did change.
+                if (errno == ENOBUFS) {
+                    changed = true;
+                    continue;
+                }
+                return Event::Failed;
+            }
+            if (n == 0) break;
+            if (HoldsAddressChange(buffer.data(), static_cast<std::size_t>(n))) changed = true;
+        }
+        if (changed) return Event::AddressChanged;
+    }
+}
+
+void AddressChangeMonitor::Wake() {
+    if (wake_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+}
+
+}  // namespace ringwell
