@@ -94,11 +94,11 @@ TEST(VsString, BuildsFromValues) {
 }
 
 TEST(VsString, NumbersIgnoreTheUserLocale) {
-    // A locale with a decimal comma, where the system has one; the text stays the same either way.
+    // A locale with a decimal comma: the text must not follow it.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma";
+        FAIL() << "the de_DE.UTF-8 locale is missing (Debian: locales-all)";
     EXPECT_EQ(CVsString(1.5), "1.500000");
     EXPECT_EQ(CVsString().Format("%.2f", 2.25), "2.25");
     std::setlocale(LC_NUMERIC, saved.c_str());
