@@ -33,22 +33,28 @@ inline constexpr bool kIsOwnedParameter =
 
 }  // namespace queued_call_detail
 
-// The work of calling (target->*operation)(args...) once. Each argument is stored as the decayed type of
-// the operation's parameter: a text passed by const reference is stored as a text of its own, a buffer
-// passed by value is moved in. The operation's result is not looked at.
-template <class I, class R, class... Params, class... Args>
-[[nodiscard]] VsWork MakeQueuedCall(ComponentPtr<I> target, R (I::*operation)(Params...), Args&&... args) {
+// The work of calling (target->*operation)(args...) once, while `owner` keeps the target alive. Each
+// argument is stored as the decayed type of the operation's parameter: a text passed by const reference is
+// stored as a text of its own, a buffer passed by value is moved in. The operation's result is not looked at.
+template <class Owner, class I, class R, class... Params, class... Args>
+[[nodiscard]] VsWork MakeQueuedCallOn(Owner owner, I* target, R (I::*operation)(Params...), Args&&... args) {
     static_assert(sizeof...(Params) == sizeof...(Args),
                   "a queued call takes every argument of its operation");
     static_assert(
         (queued_call_detail::kIsOwnedParameter<Params> && ...),
         "a queued operation takes values that own what they hold, never pointers, views or out-values");
-    return VsWork([target = std::move(target), operation,
+    return VsWork([owner = std::move(owner), target, operation,
                    stored = std::tuple<std::decay_t<Params>...>(std::forward<Args>(args)...)]() mutable {
-        std::apply(
-            [&](auto&... values) { static_cast<void>((target.get()->*operation)(std::move(values)...)); },
-            stored);
+        std::apply([&](auto&... values) { static_cast<void>((target->*operation)(std::move(values)...)); },
+                   stored);
     });
+}
+
+// The same for a counted target, which keeps itself alive.
+template <class I, class R, class... Params, class... Args>
+[[nodiscard]] VsWork MakeQueuedCall(ComponentPtr<I> target, R (I::*operation)(Params...), Args&&... args) {
+    I* const raw = target.get();
+    return MakeQueuedCallOn(std::move(target), raw, operation, std::forward<Args>(args)...);
 }
 
 }  // namespace ringwell
