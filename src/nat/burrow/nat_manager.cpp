@@ -1,0 +1,346 @@
+#include "nat/burrow/nat_manager.h"
+
+#include <algorithm>
+
+#include "components/manager_names.h"
+#include "core/diagnostics/vs_trace.h"
+#include "core/thread/message_queue.h"
+#include "nat/burrow/firewall_decision.h"
+#include "nat/burrow/firewall_type_text.h"
+#include "nat/stun/derived_port.h"
+#include "net/local_host.h"
+#include "net/name_resolution.h"
+
+namespace ringwell {
+namespace {
+
+// No default service host is built in: a fresh phone contacts nobody.
+constexpr std::string_view kDefaultBurrowHost = "";
+constexpr std::string_view kTunnelService = "_burrow._tcp.";
+constexpr std::uint64_t kPublicAddressNoticeGapMs = 60000;
+constexpr std::string_view kForcedText = "NAT firewall type discovered is forced.\r\n\r\n";
+constexpr std::string_view kNoServerText =
+    "Burrow is disabled since an Burrow server could not be located.\r\n\r\n";
+constexpr std::string_view kParagraphEnd = "\r\n\r\n";
+
+AddressList LookupTunnelServersOnTheNet(const CVsString& host) {
+    AddressList nameServers;
+    VsGetSystemNameServers(nameServers);
+    AddressList found;
+    VsResolveSrv(kTunnelService, host.view(), nameServers, found, 0, kDnsWaitPerTryMs);
+    if (found.empty()) VsResolveHost(host.view(), found, CTavBurrow::kTunnelPort, false);
+    return found;
+}
+
+CVsInetAddress WithPort(const CVsInetAddress& address, std::uint32_t base) {
+    if (address.IsEmpty()) return {};
+    return CVsInetAddress(address.GetAddress(), DerivePortFromAddress(address.GetAddress(), base));
+}
+
+}  // namespace
+
+CTavBurrow::CTavBurrow(NatManagerServices services)
+    : services_(std::move(services)),
+      settings_(services_.settings ? *services_.settings : storeSettings_),
+      clock_(services_.clock ? *services_.clock : SystemTickClock()),
+      timers_(services_.timers ? *services_.timers : VsGetTimerQueue()),
+      ownNetwork_(services_.network ? nullptr : std::make_unique<SystemStunNetwork>()),
+      network_(services_.network ? *services_.network : *ownNetwork_),
+      events_(services_.events ? *services_.events : static_cast<INatManagerEvents&>(dispatcherEvents_)),
+      udp_(services_.sockets),
+      tunnelProxy_(static_cast<ITunnelManager&>(*this)),
+      stun_(static_cast<IStunClientOwner&>(*this), network_) {
+    if (!services_.localAddress) {
+        services_.localAddress = [] {
+            CVsInetAddress local;
+            VsGetLocalPrivateAddress(local, 0);
+            return local;
+        };
+    }
+    if (!services_.lookupTunnelServers) services_.lookupTunnelServers = LookupTunnelServersOnTheNet;
+    AddProxy<ITunnelManager>(tunnelProxy_, *this, kTunnelManagerName);
+}
+
+CTavBurrow::~CTavBurrow() {
+    if (webFetcher_) webFetcher_->Cancel();
+    if (ownSockets_) ownSockets_->Detach();
+    if (timerId_ != 0) timers_.Remove(timerId_);
+}
+
+std::int32_t CTavBurrow::OnStart(std::uint32_t phase) {
+    if (phase == 1) {
+        VsTrace("CTavBurrow protocol thread starting...");
+        if (const auto& queue = CVsMessageQueue::ForCurrentThread()) thread_ = VsWorkTarget::ForQueue(queue);
+        if (!services_.events) dispatcherEvents_.LookUp();
+        if (!udp_ && services_.connectionServer) {
+            ownSockets_ = std::make_unique<ConnectionServerUdpSockets>(
+                *services_.connectionServer, [this](std::function<void(IUdpSocketEvents&)> event) {
+                    PostToSelf([event = std::move(event)](CTavBurrow& self) { event(self); });
+                });
+            udp_ = ownSockets_.get();
+        }
+    } else if (phase == 2) {
+        LookupBurrowServer();
+        if (timerId_ == 0) AddTimer(kTimerIntervalMs);
+    }
+    return CVsPhaseHandlers::OnStart(phase);
+}
+
+std::int32_t CTavBurrow::OnStop(std::uint32_t phase) {
+    if (phase == 5) {
+        stopping_ = true;
+        // A page still being fetched answers nobody; a reply queued before this finds the manager stopping.
+        if (webFetcher_) webFetcher_->Cancel();
+        if (timerId_ != 0) timers_.Remove(std::exchange(timerId_, 0));
+        CloseUdpSockets();
+        if (ownSockets_) ownSockets_->Detach();
+        dispatcherEvents_.Release();
+    }
+    return CVsPhaseHandlers::OnStop(phase);
+}
+
+std::int32_t CTavBurrow::Notify(std::uint32_t id, std::uint32_t reason) {
+    // A tick of an entry that was replaced meanwhile is not ours any more.
+    if (reason == kTimerFired && id != 0 && id == timerId_) OnTimer();
+    return 0;
+}
+
+void CTavBurrow::AddTimer(std::uint32_t milliseconds) {
+    if (stopping_) return;
+    if (timerId_ != 0) timers_.Remove(timerId_);
+    timerInterval_ = milliseconds;
+    timerId_ =
+        timers_.Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(), milliseconds, true);
+}
+
+void CTavBurrow::PostToSelf(std::function<void(CTavBurrow&)> work) {
+    if (!thread_.IsSet()) {
+        work(*this);
+        return;
+    }
+    CVsWorkDispatcher::PostWork(
+        thread_, VsWork([self = ComponentPtr<CTavBurrow>(this), work = std::move(work)] { work(*self); }));
+}
+
+void CTavBurrow::OnTimer() {
+    if (stopping_) return;
+    // Requests wait for the sockets; a client that has no server sends nothing and needs none.
+    if (!udpReady_ && !stun_.GetServers().empty()) return;
+    stun_.SendStunRequest(Now());
+}
+
+// --- Settings, servers and sockets ---
+
+void CTavBurrow::LookupBurrowServer() {
+    if (stopping_) return;
+    const ISettingsReader& settings = settings_;
+    const CVsString host(kDefaultBurrowHost);
+    StunSettings stun = ReadStunSettings(settings);
+    stun.defaultHost = host;
+    stun_.LoadStunSettings(stun);
+
+    const std::int32_t use = settings.GetSettingInt(kUseBurrowKey, kUseBurrowAutomatic);
+    const std::int32_t forceRtp = settings.GetSettingInt(kForceRtpBurrowKey, -1);
+    if (!host.EqualsNoCase(host_.view()) || use != useBurrow_ || forceRtp != forceRtp_) {
+        tunnelServers_.clear();
+        host_ = host;
+        useBurrow_ = use;
+        forceRtp_ = forceRtp;
+        if (!host_.IsEmpty()) tunnelServers_ = services_.lookupTunnelServers(host_);
+        if (decided_ && discovered_) {
+            decided_.reset();
+            AutoDetectNetworkSettings(*discovered_);
+        }
+    }
+
+    const CVsInetAddress local = services_.localAddress();
+    const CVsInetAddress first = WithPort(local, kFirstSocketPortBase);
+    const CVsInetAddress second = WithPort(local, kSecondSocketPortBase);
+    if (!first.Equals(sockets_[0].local) || !second.Equals(sockets_[1].local)) {
+        sockets_[0].local = first;
+        sockets_[1].local = second;
+        OpenUdpSockets();
+    }
+}
+
+void CTavBurrow::CloseUdpSockets() {
+    for (UdpSocket& s : sockets_) {
+        if (s.id != 0 && udp_) udp_->Close(s.id);
+        s.id = 0;
+        s.ready = false;
+    }
+    udpReady_ = false;
+}
+
+void CTavBurrow::OpenUdpSockets() {
+    CloseUdpSockets();
+    if (stopping_ || !udp_ || sockets_[0].local.IsEmpty() || sockets_[1].local.IsEmpty()) return;
+    for (UdpSocket& s : sockets_) {
+        s.attempts = 0;
+        OpenSocket(s);
+    }
+}
+
+void CTavBurrow::OpenSocket(UdpSocket& socket) {
+    socket.ready = false;
+    ++socket.attempts;
+    // Bound on every interface; the local address keeps the device's own for the NAT tests.
+    socket.id = udp_->Open(CVsInetAddress(0, socket.local.GetPort()));
+}
+
+CTavBurrow::UdpSocket* CTavBurrow::FindSocket(std::uint32_t id) {
+    for (UdpSocket& s : sockets_)
+        if (id != 0 && s.id == id) return &s;
+    return nullptr;
+}
+
+void CTavBurrow::OnUdpSocketReady(std::uint32_t socket) {
+    if (stopping_) return;
+    UdpSocket* s = FindSocket(socket);
+    if (!s) {
+        if (udp_) udp_->Close(socket);
+        return;
+    }
+    s->ready = true;
+    s->attempts = 0;
+    udpReady_ = true;
+}
+
+void CTavBurrow::OnUdpSocketClosed(std::uint32_t socket) {
+    if (stopping_) return;
+    UdpSocket* s = FindSocket(socket);
+    if (!s) return;
+    if (s->ready) {
+        // A socket that worked and went away: both start again.
+        OpenUdpSockets();
+        return;
+    }
+    // The port is taken, perhaps by another phone on this host: the next one is tried at once.
+    if (s->attempts >= kMaxPortAttempts) {
+        s->id = 0;
+        if (std::none_of(sockets_.begin(), sockets_.end(), [](const UdpSocket& u) { return u.id != 0; }))
+            ReportWithoutNetwork();
+        return;
+    }
+    std::uint16_t port = static_cast<std::uint16_t>(s->local.GetPort() + 1);
+    if (port == 0) port = 1;
+    s->local.SetPort(port);
+    OpenSocket(*s);
+}
+
+void CTavBurrow::OnUdpDatagram(std::uint32_t socket, const CVsInetAddress& source,
+                               std::vector<std::uint8_t> data) {
+    if (stopping_) return;
+    UdpSocket* s = FindSocket(socket);
+    if (!s || !udpReady_) {
+        if (!s && udp_) udp_->Close(socket);
+        return;
+    }
+    if (stun_.IsAcceptedSource(source)) stun_.OnStunResponse(s->local, data, Now());
+}
+
+void CTavBurrow::ReportWithoutNetwork() {
+    const auto forced = ForcedFirewallType(settings_.GetSettingInt(kForceFirewallTypeKey, -1));
+    OnFirewallTypeFound(forced.value_or(FirewallType::NotDiscovered), CVsInetAddress());
+}
+
+// --- Detection and the decision ---
+
+void CTavBurrow::RestartNatDetection() {
+    if (stopping_) return;
+    stun_.StartDetection();
+    decided_.reset();
+    if (sockets_[0].local.IsEmpty()) ReportWithoutNetwork();
+}
+
+void CTavBurrow::ShowDiagnostic(const CVsString& text) { events_.AppendDiagnosticText(text); }
+
+void CTavBurrow::AutoDetectNetworkSettings(FirewallType discovered) {
+    if (stopping_) return;
+    if (decided_ && *decided_ == discovered) return;
+    const ISettingsReader& settings = settings_;
+    if (ForcedFirewallType(settings.GetSettingInt(kForceFirewallTypeKey, -1))) ShowDiagnostic(kForcedText);
+
+    discovered_ = discovered;
+    const bool serversFound = !tunnelServers_.empty();
+    if (!serversFound && useBurrow_ == kUseBurrowAlways) ShowDiagnostic(kNoServerText);
+    const FirewallType decided = DecideFirewallType(discovered, useBurrow_, forceRtp_, serversFound);
+    decided_ = decided;
+
+    if (settings.GetSettingInt(kAutoDetectNetworkSettingsKey, 1) == 0) {
+        const CVsString text = settings.GetSetting(kNatFirewallAddressKey, "0.0.0.0");
+        if (const auto address = ParseDottedAddress(text.view()); address && *address != 0)
+            publicAddress_ = CVsInetAddress(*address, 0);
+    }
+    CVsInetAddress published = publicAddress_.IsEmpty() ? sockets_[0].local : publicAddress_;
+    published.SetPort(0);
+    if (services_.publishNatAddress) services_.publishNatAddress(published);
+
+    events_.SetFirewallType(decided);
+    ShowDiagnostic(CVsString(ShowFirewallType(settings, discovered).str() + std::string(kParagraphEnd)));
+    if (decided != discovered)
+        ShowDiagnostic(CVsString(ShowFirewallType(settings, decided).str() + std::string(kParagraphEnd)));
+    if (!IsTunnelledFirewallType(decided)) events_.OnFirewallNotTunnelled();
+}
+
+// --- The STUN client's owner ---
+
+void CTavBurrow::OnFirewallTypeFound(FirewallType type, const CVsInetAddress& publicAddress) {
+    publicAddress_ = publicAddress;
+    AutoDetectNetworkSettings(type);
+}
+
+void CTavBurrow::SetTimerInterval(std::uint32_t milliseconds) {
+    AddTimer(milliseconds == 0 ? kTimerIntervalMs : std::min(milliseconds, kTimerIntervalMs));
+}
+
+void CTavBurrow::SendStunDatagram(const CVsInetAddress& destination, std::vector<std::uint8_t> datagram,
+                                  bool lifetimeProbe) {
+    const UdpSocket& from = sockets_[lifetimeProbe ? 1 : 0];
+    if (udp_ && from.id != 0 && from.ready) udp_->Send(from.id, destination, std::move(datagram));
+}
+
+void CTavBurrow::OnBindingLifetime(std::uint32_t milliseconds) {
+    if (stopping_) return;
+    bindingLifetime_ = milliseconds;
+    events_.OnBindingLifetime(milliseconds);
+}
+
+void CTavBurrow::OnPublicAddressChanged() {
+    if (stopping_) return;
+    const std::uint64_t now = Now();
+    if (lastPublicAddressNotice_ != 0 && now - lastPublicAddressNotice_ < kPublicAddressNoticeGapMs) return;
+    lastPublicAddressNotice_ = now;
+    events_.OnPublicAddressChanged();
+}
+
+void CTavBurrow::FetchPublicAddressPage(const CVsString& url) {
+    if (!services_.fetchPage) {
+        PostToSelf([](CTavBurrow& self) { self.stun_.OnWebDiscoveryReply(CVsString(), self.Now()); });
+        return;
+    }
+    services_.fetchPage(url, [self = ComponentPtr<CTavBurrow>(this)](CVsString body) {
+        self->PostToSelf(
+            [body = std::move(body)](CTavBurrow& me) { me.stun_.OnWebDiscoveryReply(body, me.Now()); });
+    });
+}
+
+// --- Channels: they need the tunnel's login, and until it is made every request is answered with none ---
+
+void CTavBurrow::OpenSipChannel() {
+    if (!stopping_) events_.OnSipChannelOpened(0);
+}
+
+void CTavBurrow::OpenRtpChannel(LineId line) {
+    if (!stopping_) events_.OnRtpChannelOpened(line, 0);
+}
+
+void CTavBurrow::CloseChannel(std::uint16_t) {}
+
+void CTavBurrow::SendChannelData(std::uint16_t, Ipv4Address, std::uint16_t, CVsBuffer) {}
+
+void CTavBurrow::SendVeilcryptMessage(const CVsString&, const Guid&) {
+    VsTrace("Veilcrypt not supported on this server");
+}
+
+}  // namespace ringwell
