@@ -56,6 +56,16 @@ class IAudioManager : public virtual IVsUnknown {
     virtual void AddMessage(const VoiceMessageRecord& message) = 0;
     virtual void SetLineAnnouncement(LineId line, std::uint32_t kind) = 0;
 
+    // The RTP side's reports on a line's media: the encryption engagement state (0 neither party, 1 the
+    // remote party engaged, 2 the remote party disengaged, 3 both), and that the media path changed (the
+    // far end's port moved, or the engagement did). An audio manager with no use for them keeps the
+    // defaults, which do nothing.
+    virtual void SetLineEngagement(LineId line, std::uint32_t state) {
+        (void)line;
+        (void)state;
+    }
+    virtual void OnLineMediaChanged(LineId line) { (void)line; }
+
   protected:
     ~IAudioManager() override = default;
 };

@@ -72,6 +72,16 @@ class IUiManager : public virtual IVsUnknown {
     virtual void ActivatePageView() = 0;
     virtual void Repaint(std::uint32_t value) = 0;
 
+    // The audio manager's reports for the meters and the audio set-up. A UI without those displays keeps
+    // the default, which shows nothing.
+    virtual void ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) {
+        (void)speakerLevel;
+        (void)microphoneLevel;
+    }
+    virtual void ShowCalibrationResult(std::uint32_t microphonePeak) { (void)microphonePeak; }
+    // True while the loop-back test records, false while it plays the recording back.
+    virtual void ShowLoopbackPhase(bool recording) { (void)recording; }
+
   protected:
     ~IUiManager() override = default;
 };

@@ -9,7 +9,7 @@ namespace ringwell::platform {
 namespace {
 
 // What the audio manager may queue at most (its panic fill, ideal fill and one block) fits, with room.
-constexpr std::uint32_t kOutputBufferMilliseconds = 2000;
+constexpr std::uint32_t kOutputBufferMilliseconds = 300;
 // The input holds 1.8 s of recording between two passes before it overruns.
 constexpr std::uint32_t kInputBufferMilliseconds = 1800;
 

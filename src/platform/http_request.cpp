@@ -84,7 +84,9 @@ std::optional<std::string> HttpFetch(const HttpRequest& request) {
     // Every answer comes from the server itself, never from a cache on the way.
     addHeader("Pragma: no-cache");
     addHeader("Cache-Control: no-cache");
-    if (request.body && request.form) addHeader(std::string(kHttpFormContentType));
+    // Without the form flag a body goes out with no type at all; the transfer library would add one.
+    if (request.body)
+        addHeader(request.form ? std::string(kHttpFormContentType) : std::string("Content-Type:"));
     addHeader("Expect:");
 
     bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;

@@ -53,6 +53,10 @@ class AudioManagerProxy final : public ThreadProxy<IAudioManager> {
     void SetLineAnnouncement(LineId line, std::uint32_t kind) override {
         Post(&IAudioManager::SetLineAnnouncement, line, kind);
     }
+    void SetLineEngagement(LineId line, std::uint32_t state) override {
+        Post(&IAudioManager::SetLineEngagement, line, state);
+    }
+    void OnLineMediaChanged(LineId line) override { Post(&IAudioManager::OnLineMediaChanged, line); }
 };
 
 }  // namespace ringwell

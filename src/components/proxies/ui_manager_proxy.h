@@ -90,6 +90,13 @@ class UiManagerProxy final : public ThreadProxy<IUiManager> {
     void SetWindowHidden(bool hidden) override { Post(&IUiManager::SetWindowHidden, hidden); }
     void ActivatePageView() override { Post(&IUiManager::ActivatePageView); }
     void Repaint(std::uint32_t value) override { Post(&IUiManager::Repaint, value); }
+    void ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) override {
+        Post(&IUiManager::ShowMeters, speakerLevel, microphoneLevel);
+    }
+    void ShowCalibrationResult(std::uint32_t microphonePeak) override {
+        Post(&IUiManager::ShowCalibrationResult, microphonePeak);
+    }
+    void ShowLoopbackPhase(bool recording) override { Post(&IUiManager::ShowLoopbackPhase, recording); }
 };
 
 }  // namespace ringwell

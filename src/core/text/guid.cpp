@@ -62,22 +62,23 @@ Guid ParseGuid(std::string_view text) {
 }
 
 bool GuidMatchesString(const Guid& guid, std::string_view text) {
+    // The text spells the first three fields most significant byte first; they are stored the other way.
     static constexpr std::size_t kTarget[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    std::size_t pair = 0;
-    std::size_t at = 0;
-    while (pair < 16) {
-        if (at >= text.size()) return false;
-        const char c = text[at];
-        if (c == '{' || c == '}' || c == '-') {
-            ++at;
+    std::size_t matched = 0;
+    int high = -1;  // the first half of a byte, while its second is still to come
+    for (const char c : text) {
+        if (c == '{' || c == '}' || c == '-') continue;
+        const int half = HexValue(c);
+        if (half < 0) return false;
+        if (high < 0) {
+            high = half;
             continue;
         }
-        const int value = ReadPair(text, at);
-        if (value < 0 || guid.bytes[kTarget[pair]] != value) return false;
-        at += 2;
-        ++pair;
+        if (matched == 16 || guid.bytes[kTarget[matched]] != ((high << 4) | half)) return false;
+        ++matched;
+        high = -1;
     }
-    return true;
+    return matched == 16 && high < 0;
 }
 
 }  // namespace ringwell

@@ -56,8 +56,9 @@ struct Guid {
 // stay zero. Digits of either case are accepted; the closing brace is not examined.
 [[nodiscard]] Guid ParseGuid(std::string_view text);
 
-// True when the text's first sixteen hexadecimal pairs (either case, '{', '}' and '-' skipped) are the
-// identifier's; false for an empty text, any other character, or fewer than sixteen pairs.
+// True when the text spells exactly the identifier: sixteen bytes of hexadecimal digits of either case,
+// with '{', '}' and '-' skipped wherever they stand. Any other character, a seventeenth byte or a half byte
+// left over gives false.
 [[nodiscard]] bool GuidMatchesString(const Guid& guid, std::string_view text);
 
 }  // namespace ringwell

@@ -43,6 +43,10 @@ TEST(Guid, MatchesItsTextInEitherCase) {
     EXPECT_FALSE(GuidMatchesString(kSample, "{6870DA88-619D-44c3-A987-F8A6980C7E}"));  // too few pairs
     EXPECT_FALSE(GuidMatchesString(kSample, "{6870DA88 619D-44c3-A987-F8A6980C7ED8}"));
     EXPECT_FALSE(GuidMatchesString(kSample, ""));
+    EXPECT_FALSE(
+        GuidMatchesString(kSample, "{6870DA88-619D-44c3-A987-F8A6980C7ED800}"));  // a seventeenth byte
+    EXPECT_FALSE(GuidMatchesString(kSample, "{6870DA88-619D-44c3-A987-F8A6980C7ED80}"));  // a half byte left
+    EXPECT_FALSE(GuidMatchesString(kSample, "{}"));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// The run routine: the switches, the single instance, the settings, the managers and the UI thread's
+// loop, and on every way out the clean-up of what was started.
+#include <unistd.h>
+
+#include <csignal>
+
+#include "app/forwarded_argument.h"
+#include "app/tav_application.h"
+#include "core/diagnostics/vs_trace.h"
+#include "core/thread/work_dispatcher.h"
+#include "platform/http_request.h"
+#include "platform/user_folders.h"
+#include "resources/embedded_ini.h"
+#include "settings/settings_accessors.h"
+#include "settings/settings_sources.h"
+
+namespace ringwell {
+namespace {
+
+void WriteStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+int CTavApplication::OnMain(std::span<const std::string> arguments) {
+    VsTrace(kStartTrace);
+    uiThreadId_ = CVsMessageQueue::ForCurrentThread()->GetThreadId();
+    ApplySwitches(arguments);
+
+    int code = -1;
+    if (chooseLanguage_) {
+        // The language is chosen in a dialog of the main window; this start only asks and ends.
+        VsTrace("-language: the language is chosen in the main window; this start ends");
+    } else if (TakeSingleInstance() && LoadSettings() && LoadNetworkSettings() && StartManagers()) {
+        code = RunUiLoop();
+    }
+
+    StopManagers();
+    signals_.Stop();
+    if (instance_) instance_->StopListening();
+    ownedMutex_.reset();
+    return code;
+}
+
+bool CTavApplication::TakeSingleInstance() {
+    userFolder_ = platform::UserFolder();
+    if (!userFolder_) {
+        WriteStandardError(
+            "ringwell: the user's folder cannot be found or made; set HOME or XDG_CONFIG_HOME\n");
+        return false;
+    }
+    instance_ = platform::InstanceLock::Acquire(*userFolder_);
+    if (!instance_) {
+        // Another phone runs for this folder: it gets the argument, and this start ends.
+        const CVsString argument = TakePendingArgument();
+        if (!argument.IsEmpty()) {
+            const std::string text = FormForwardedText(argument.view());
+            if (text.empty())
+                VsTrace("The argument is not handed to the running phone: too long or not text");
+            else if (!platform::InstanceLock::SendToRunning(*userFolder_, text))
+                VsTrace("The running phone did not take the argument");
+        }
+        return false;
+    }
+    if (!instance_->Listen([this](std::string bytes) { OnForwardedBytes(std::move(bytes)); }))
+        VsTrace("The phone cannot listen for later starts; their arguments are lost");
+
+    // Closing on a signal runs on the UI thread, as the close button's does.
+    const VsThreadId ui = uiThreadId_;
+    signals_.Start([this, ui](int) {
+        CVsWorkDispatcher::PostWork(VsWorkTarget::ForThread(ui), VsWork([this] { RequestClose(); }));
+    });
+    return true;
+}
+
+void CTavApplication::OnForwardedBytes(std::string bytes) {
+    std::string argument = ParseForwardedCommandLine(bytes);
+    if (argument.empty()) return;
+    CVsWorkDispatcher::PostWork(
+        VsWorkTarget::ForThread(uiThreadId_),
+        VsWork([this, text = CVsString(argument)] { DeliverForwardedArgument(text); }));
+}
+
+bool CTavApplication::LoadSettings() {
+    store_.SetRootPath(settingsRoot_);
+    SettingsSources sources;
+    sources.builtInIni = resources::DefaultSettingsIni();
+    sources.programFolder = std::filesystem::path(GetModulePath()).parent_path();
+    sources.userFolder = userFolder_;
+    sources.fetch = [](const CVsString& url) {
+        return platform::HttpPostForm(url.view(), std::nullopt, 0, true);
+    };
+    // Until the main window can ask, the answer to a question is no, and an error is told on standard
+    // error; a headless phone never asks.
+    sources.showError = [](std::string_view title, std::string_view text) {
+        WriteStandardError(std::string("ringwell: ").append(title).append(": ").append(text).append("\n"));
+    };
+    sources.beforeQuestion = [this] { CreateNamedMutex(); };
+    CSettingsLoader loader(store_, std::move(sources));
+    if (loader.LoadIniFile()) return true;
+    WriteStandardError("ringwell: the settings could not be loaded; the phone does not start\n");
+    return false;
+}
+
+std::vector<ManagerStartup> CTavApplication::StartupList() {
+    // Every manager of the phone, in the order of making; each later manager is one more line here.
+    return {
+        {ManagerThread::Ui, [this] { return MakeUiManager(); }},
+    };
+}
+
+ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
+    UiManagerHost host;
+    host.headless = IsHeadless();
+    host.diagnostics.allowed = GetSettingBool("settings:AllowDiagnosticWindow", true);
+    host.diagnostics.trimThreshold =
+        GetSettingInt("diagnostics_window:TrimDiagnosticWindowWhenLengthTooBigInChars", 50000);
+    host.diagnostics.lengthAfterTrim =
+        GetSettingInt("diagnostics_window:DiagnosticWindowLengthInCharsAfterTrim", 10000);
+    host.quit = [this] { QuitUiThread(); };
+    host.writeHeadlessText = &WriteStandardError;
+    host.takePendingArgument = [this] { return TakePendingArgument(); };
+    ui_ = MakeComponent<CUiManager>(std::move(host));
+    return ComponentPtr<CVsThreadComponent>(ui_.get());
+}
+
+bool CTavApplication::StartManagers() {
+    const std::vector<ManagerStartup> list = StartupList();
+    if (!managers_.Start(list, &connectionServer_)) {
+        ui_.reset();
+        return false;
+    }
+    if (closeRequested_) RequestClose();
+    return true;
+}
+
+void CTavApplication::StopManagers() {
+    if (!managers_.IsRunning()) return;
+    // The UI manager ends on the UI thread during the stop; this object's hold goes first.
+    ui_.reset();
+    managers_.Stop();
+}
+
+int CTavApplication::RunUiLoop() {
+    const auto& queue = CVsMessageQueue::ForCurrentThread();
+    ThreadMessage message;
+    while (queue->Get(message)) {
+        // Without a window every message of this thread is work; anything else has no one to take it.
+        CVsWorkDispatcher::ExecuteWork(message);
+        message = ThreadMessage{};
+    }
+    return 0;
+}
+
+}  // namespace ringwell

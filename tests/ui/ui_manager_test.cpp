@@ -1,0 +1,160 @@
+// The UI manager's windowless core on a test's own UI thread: it lets the SIP manager start, takes the
+// program's argument, shows its diagnostics text when headless, and closes by asking the SIP manager to
+// unregister, quitting when it may or when the SIP manager stays silent.
+#include "ui/ui_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/owner_thread.h"
+#include "components/recording_managers.h"
+#include "core/thread/work_dispatcher.h"
+
+namespace ringwell::testing {
+namespace {
+
+class UiManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        timers_ = MakeComponent<CVsTimerQueue>(clock_);
+        sip_ = MakeComponent<RecordingSipManager>();
+        sip_->RegisterAll(owner_.Target());
+    }
+
+    void TearDown() override {
+        CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
+        if (started_) dispatcher.Notify(5, true);
+        if (ui_) ui_->UnregisterAll();
+        sip_->UnregisterAll();
+        dispatcher.ReleaseComponents();
+        ui_.reset();
+        sip_.reset();
+        RunUiWork();
+    }
+
+    // Makes the UI manager on this thread and sends it the two start phases.
+    void Start(bool headless, CVsString pending = {}) {
+        UiManagerHost host;
+        host.headless = headless;
+        host.quit = [this] { ++quits_; };
+        host.writeHeadlessText = [this](std::string_view text) { written_ += text; };
+        host.takePendingArgument = [this, pending]() mutable {
+            ++pendingTaken_;
+            return std::exchange(pending, CVsString());
+        };
+        host.timers = timers_.get();
+        ui_ = MakeComponent<CUiManager>(std::move(host));
+        const auto where = VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId());
+        ui_->RegisterAll(where);
+        // Publishing its proxy by name also lists the manager for the phases.
+        CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
+        dispatcher.Notify(1, true);
+        dispatcher.Notify(2, true);
+        started_ = true;
+    }
+
+    static void RunUiWork() {
+        ThreadMessage message;
+        while (CVsMessageQueue::ForCurrentThread()->TryGet(message)) {
+            CVsWorkDispatcher::ExecuteWork(message);
+            message = ThreadMessage{};
+        }
+    }
+    // Moves the clock on, fires what is due and runs what that queued to this thread.
+    void Elapse(std::uint64_t milliseconds) {
+        clock_.Advance(milliseconds);
+        timers_->Process();
+        RunUiWork();
+    }
+
+    ManualTickClock clock_{1000};
+    ComponentPtr<CVsTimerQueue> timers_;
+    OwnerThread owner_;
+    ComponentPtr<RecordingSipManager> sip_;
+    ComponentPtr<CUiManager> ui_;
+    std::string written_;
+    int quits_ = 0;
+    int pendingTaken_ = 0;
+    bool started_ = false;
+};
+
+TEST_F(UiManagerTest, StartLetsTheSipManagerStartAndTakesTheProgramsArgument) {
+    Start(false, CVsString("sip:alice@example.net"));
+    ASSERT_TRUE(sip_->WaitForCalls(1));
+    EXPECT_EQ(sip_->Texts(), (std::vector<std::string>{"AllowStartup"}));
+    EXPECT_EQ(pendingTaken_, 1);
+    EXPECT_EQ(ui_->GetLastArgument(), "sip:alice@example.net");
+    EXPECT_NE(ui_->GetDiagnosticsText().find("Argument: sip:alice@example.net\r\n"), std::string::npos);
+    EXPECT_TRUE(written_.empty()) << "a phone with a window writes nothing to standard error";
+}
+
+TEST_F(UiManagerTest, HeadlessWritesItsHeaderAndEveryLineOnceThroughTheProxy) {
+    Start(true);
+    ui_->Proxy().AppendDiagnosticText(CVsString("SEND >> REGISTER\r\n"));
+    RunUiWork();
+    ui_->OnArgument(CVsString("5551234"));
+    const std::string expected = std::string(DiagnosticsText::kNotice) + "\r\n" +
+                                 std::string(DiagnosticsText::kProductLine) +
+                                 "\r\n\r\nSEND >> REGISTER\r\nArgument: 5551234\r\n";
+    EXPECT_EQ(written_, expected);
+    EXPECT_EQ(ui_->GetDiagnosticsText(), expected);
+}
+
+TEST_F(UiManagerTest, CloseUnregistersFirstAndQuitsOnceTheSipManagerPermits) {
+    Start(true);
+    ui_->BeginClose();
+    ui_->BeginClose();  // a second close button press or signal changes nothing
+    ASSERT_TRUE(sip_->WaitForCalls(2));
+    EXPECT_EQ(sip_->Texts(), (std::vector<std::string>{"AllowStartup", "BeginClosing"}));
+    Elapse(1000);
+    EXPECT_EQ(quits_, 0) << "quit before the SIP manager had unregistered";
+
+    ui_->Proxy().PermitQuit();
+    RunUiWork();
+    Elapse(CUiManager::kQuitDelayMs - 1);
+    EXPECT_EQ(quits_, 0);
+    Elapse(1);
+    EXPECT_EQ(quits_, 1);
+    Elapse(10000);
+    EXPECT_EQ(quits_, 1) << "the deadline quit a second time";
+}
+
+TEST_F(UiManagerTest, ASilentSipManagerDoesNotHoldTheCloseBeyondTheDeadline) {
+    Start(true);
+    ui_->BeginClose();
+    Elapse(2999);
+    EXPECT_EQ(quits_, 0);
+    Elapse(1);
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(timers_->GetCount(), 0u) << "a timer of closing was left behind";
+}
+
+TEST_F(UiManagerTest, WithoutASipManagerCloseQuitsAtOnce) {
+    sip_->UnregisterAll();
+    Start(true);
+    ui_->BeginClose();
+    Elapse(CUiManager::kQuitDelayMs);
+    EXPECT_EQ(quits_, 1);
+}
+
+TEST(DiagnosticsTextTest, KeepsTheNewestPartAndHonoursItsSwitches) {
+    DiagnosticsText text({true, 100, 10});
+    const std::size_t header = text.Text().size();
+    EXPECT_GT(header, 0u);
+    text.Append(std::string(100 - header, 'a'));
+    EXPECT_EQ(text.Text().size(), 100u) << "trimmed at the threshold rather than past it";
+    text.Append("0123456789X");
+    EXPECT_EQ(text.Text(), "123456789X");
+
+    text.SetUpdatesEnabled(false);
+    EXPECT_FALSE(text.Append("lost"));
+    EXPECT_EQ(text.Text(), "123456789X");
+
+    DiagnosticsText off({false, 100, 10});
+    EXPECT_FALSE(off.Append("anything"));
+    EXPECT_EQ(off.Text(), "");
+}
+
+}  // namespace
+}  // namespace ringwell::testing
