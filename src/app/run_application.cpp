@@ -8,6 +8,7 @@
 #include "app/tav_application.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
+#include "media/codec/codec_manager.h"
 #include "platform/http_request.h"
 #include "platform/user_folders.h"
 #include "resources/embedded_ini.h"
@@ -111,6 +112,8 @@ std::vector<ManagerStartup> CTavApplication::StartupList() {
     // Every manager of the phone, in the order of making; each later manager is one more line here.
     return {
         {ManagerThread::Ui, [this] { return MakeUiManager(); }},
+        {ManagerThread::AudioAndCodec,
+         [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CCodecManager>()); }},
     };
 }
 
