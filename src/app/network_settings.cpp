@@ -15,7 +15,7 @@ void AddNameServers(INetworkLookups& lookups, const CVsString& name, AddressList
 // The setting's address text, resolved; the default port where the text names none.
 CVsInetAddress SettingAddress(const ISettingsReader& settings, INetworkLookups& lookups,
                               std::string_view key) {
-    const CVsString text = settings.GetText(key, "0.0.0.0");
+    const CVsString text = settings.GetSetting(key, "0.0.0.0");
     AddressList found;
     lookups.ResolveHost(text.view(), 0, found);
     return found.empty() ? CVsInetAddress() : found.front();
@@ -25,7 +25,7 @@ CVsInetAddress SettingAddress(const ISettingsReader& settings, INetworkLookups& 
 
 void ApplyPortSetting(const ISettingsReader& settings, std::string_view key, CVsInetAddress& address,
                       std::uint16_t defaultPort) {
-    const std::uint32_t value = settings.GetNumber(key, 0);
+    const std::uint32_t value = static_cast<std::uint32_t>(settings.GetSettingInt(key, 0));
     if (value != 0) {
         address.SetPort(static_cast<std::uint16_t>(value & 0xFFFFU));
     } else if (address.GetPort() == 0) {
@@ -37,9 +37,9 @@ NetworkSettings ComputeNetworkSettings(const ISettingsReader& settings, INetwork
                                        const CVsInetAddress& currentNatFirewall) {
     NetworkSettings result;
 
-    const CVsString primary = settings.GetText("DNS:PrimaryDNSServer", "");
-    const CVsString secondary = settings.GetText("DNS:SecondaryDNSServer", "");
-    const CVsString provider = settings.GetText("DNS:ProviderDNSServer", "");
+    const CVsString primary = settings.GetSetting("DNS:PrimaryDNSServer", "");
+    const CVsString secondary = settings.GetSetting("DNS:SecondaryDNSServer", "");
+    const CVsString provider = settings.GetSetting("DNS:ProviderDNSServer", "");
     AddressList candidates;
     AddNameServers(lookups, primary, candidates);
     AddNameServers(lookups, secondary, candidates);
@@ -55,7 +55,7 @@ NetworkSettings ComputeNetworkSettings(const ISettingsReader& settings, INetwork
 
     CVsInetAddress working;
     result.natFirewall = currentNatFirewall;
-    if (settings.GetNumber("hosts:AutoDetectNetworkSettings", 1) == 0) {
+    if (static_cast<std::uint32_t>(settings.GetSettingInt("hosts:AutoDetectNetworkSettings", 1)) == 0) {
         working = SettingAddress(settings, lookups, "hosts:ListenSIPAddress");
         result.rtpListen = SettingAddress(settings, lookups, "hosts:ListenRTTPAddress");
         result.natFirewall = SettingAddress(settings, lookups, "hosts:NATFirewallAddress");

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/network_lookups.h"
-#include "app/settings_reader.h"
 #include "net/inet_address.h"
+#include "settings/settings_reader.h"
 
 namespace ringwell {
 

@@ -9,6 +9,7 @@
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 #include "media/codec/codec_manager.h"
+#include "media/rtp/rtp_manager.h"
 #include "platform/http_request.h"
 #include "platform/user_folders.h"
 #include "resources/embedded_ini.h"
@@ -114,6 +115,7 @@ std::vector<ManagerStartup> CTavApplication::StartupList() {
         {ManagerThread::Ui, [this] { return MakeUiManager(); }},
         {ManagerThread::AudioAndCodec,
          [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CCodecManager>()); }},
+        {ManagerThread::Rtp, [this] { return MakeRtpManager(); }},
     };
 }
 
@@ -130,6 +132,13 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.takePendingArgument = [this] { return TakePendingArgument(); };
     ui_ = MakeComponent<CUiManager>(std::move(host));
     return ComponentPtr<CVsThreadComponent>(ui_.get());
+}
+
+ComponentPtr<CVsThreadComponent> CTavApplication::MakeRtpManager() {
+    RtpManagerServices services;
+    services.connectionServer = &connectionServer_;
+    services.localAddress = [this] { return GetRtpListenAddress(); };
+    return ComponentPtr<CVsThreadComponent>(MakeComponent<CTavRTPManager>(std::move(services)));
 }
 
 bool CTavApplication::StartManagers() {

@@ -16,16 +16,16 @@ std::string AccountKey(std::string_view key, int account) {
 void ResolveServerHosts(const ISettingsReader& settings, INetworkLookups& lookups,
                         const AddressList& nameServers, AddressList& result) {
     result.clear();
-    const CVsString discovery = settings.GetText("STUN:DiscoverLocalIPServer", "");
-    const CVsString burrow = settings.GetText("burrow:BurrowHost", "");
+    const CVsString discovery = settings.GetSetting("STUN:DiscoverLocalIPServer", "");
+    const CVsString burrow = settings.GetSetting("burrow:BurrowHost", "");
     // The Veilcrypt server is found under the Burrow host's name.
-    const CVsString veilcrypt = settings.GetText("burrow:BurrowHost", "");
+    const CVsString veilcrypt = settings.GetSetting("burrow:BurrowHost", "");
 
     for (int account = 0; account < kResolvedAccounts; ++account) {
-        const CVsString proxy = settings.GetText(AccountKey("general:ProxyServer", account), "");
-        const CVsString outbound = settings.GetText(AccountKey("general:OutboundSIPProxy", account), "");
+        const CVsString proxy = settings.GetSetting(AccountKey("general:ProxyServer", account), "");
+        const CVsString outbound = settings.GetSetting(AccountKey("general:OutboundSIPProxy", account), "");
         // An account that names no proxy host is reached through its domain, as its address says.
-        const CVsString domain = settings.GetText(AccountKey("general:Domain", account), "");
+        const CVsString domain = settings.GetSetting(AccountKey("general:Domain", account), "");
 
         if (!proxy.IsEmpty()) {
             lookups.ResolveHost(proxy.view(), kSipDefaultPort, result);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/network_lookups.h"
-#include "app/settings_reader.h"
 #include "net/inet_address.h"
+#include "settings/settings_reader.h"
 
 namespace ringwell {
 

@@ -15,13 +15,13 @@
 #include "app/manager_startup.h"
 #include "app/network_lookups.h"
 #include "app/network_settings.h"
-#include "app/settings_reader.h"
 #include "core/system/vs_application.h"
 #include "core/text/vs_string.h"
 #include "net/connection_server.h"
 #include "net/inet_address.h"
 #include "platform/instance_lock.h"
 #include "platform/signals.h"
+#include "settings/settings_reader.h"
 #include "settings/settings_store.h"
 #include "ui/ui_manager.h"
 
@@ -96,6 +96,7 @@ class CTavApplication final : public CVsApplication {
     void OnForwardedBytes(std::string bytes);
     [[nodiscard]] std::vector<ManagerStartup> StartupList();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeUiManager();
+    [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeRtpManager();
 
     CSettingsStore store_;
     std::string settingsRoot_;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/network_lookups.h"
-#include "app/settings_reader.h"
 #include "core/text/ascii.h"
+#include "settings/settings_reader.h"
 
 namespace ringwell::testing {
 
@@ -19,13 +19,13 @@ class TableSettings final : public ISettingsReader {
         values_[std::move(key)] = std::move(value);
         return *this;
     }
-    [[nodiscard]] CVsString GetText(std::string_view key, std::string_view defaultValue) const override {
+    [[nodiscard]] CVsString GetSetting(std::string_view key, std::string_view defaultValue) const override {
         const auto found = values_.find(std::string(key));
         return CVsString(found == values_.end() ? std::string(defaultValue) : found->second);
     }
-    [[nodiscard]] std::uint32_t GetNumber(std::string_view key, std::uint32_t defaultValue) const override {
+    [[nodiscard]] std::int32_t GetSettingInt(std::string_view key, std::int32_t defaultValue) const override {
         const auto found = values_.find(std::string(key));
-        return found == values_.end() ? defaultValue : static_cast<std::uint32_t>(std::stoul(found->second));
+        return found == values_.end() ? defaultValue : static_cast<std::int32_t>(std::stol(found->second));
     }
 
   private:

@@ -6,8 +6,8 @@ namespace ringwell {
 
 void* CVsSimpleComponent::QueryInterface(const Guid& iid) {
     if (iid == IVsUnknown::kIid) return static_cast<void*>(static_cast<IVsUnknown*>(this));
-    for (const InterfaceEntry& entry : std::views::reverse(interfaces_))
-        if (entry.iid == iid) return entry.pointer;
+    for (auto entry = interfaces_.rbegin(); entry != interfaces_.rend(); ++entry)
+        if (entry->iid == iid) return entry->pointer;
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 #include "components/firewall_type.h"
 #include "core/text/vs_string.h"
-#include "nat/stun/settings_reader.h"
+#include "settings/settings_reader.h"
 
 namespace ringwell {
 

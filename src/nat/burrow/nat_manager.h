@@ -18,10 +18,10 @@
 #include "nat/burrow/nat_manager_events.h"
 #include "nat/burrow/udp_sockets.h"
 #include "nat/burrow/web_page_fetcher.h"
-#include "nat/stun/settings_reader.h"
 #include "nat/stun/stun_client.h"
 #include "nat/stun/stun_network.h"
 #include "net/connection_server.h"
+#include "settings/settings_reader.h"
 
 namespace ringwell {
 

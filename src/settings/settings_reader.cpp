@@ -1,4 +1,4 @@
-#include "nat/stun/settings_reader.h"
+#include "settings/settings_reader.h"
 
 #include "settings/settings_accessors.h"
 

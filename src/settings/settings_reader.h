@@ -1,5 +1,5 @@
-// The few settings reads that NAT detection makes, as an interface, so that the detection can be run
-// against the settings store or against a table in a test.
+// Reading settings through an interface, so that code which only reads them can be run against the
+// settings store or against a table in a test.
 #pragma once
 
 #include <cstdint>
