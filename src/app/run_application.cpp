@@ -8,6 +8,7 @@
 #include "app/tav_application.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
+#include "media/audio/audio_manager.h"
 #include "media/codec/codec_manager.h"
 #include "media/rtp/rtp_manager.h"
 #include "platform/http_request.h"
@@ -115,6 +116,8 @@ std::vector<ManagerStartup> CTavApplication::StartupList() {
         {ManagerThread::Ui, [this] { return MakeUiManager(); }},
         {ManagerThread::AudioAndCodec,
          [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CCodecManager>()); }},
+        {ManagerThread::AudioAndCodec,
+         [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CAudioManager>()); }},
         {ManagerThread::Rtp, [this] { return MakeRtpManager(); }},
     };
 }

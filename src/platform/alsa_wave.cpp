@@ -1,5 +1,6 @@
 // The wave output and input over ALSA, and the devices that make them.
 #include <cerrno>
+#include <mutex>
 
 #include "platform/alsa_pcm.h"
 #include "platform/wave_devices.h"
@@ -8,8 +9,9 @@ namespace ringwell::platform {
 
 namespace {
 
-// What the audio manager may queue at most (its panic fill, ideal fill and one block) fits, with room.
-constexpr std::uint32_t kOutputBufferMilliseconds = 300;
+// The sound server sizes its own latency by the buffer asked for, so the buffer is kept to what a call
+// needs: the ideal fill and a block, with room for a raised panic fill. The caller fills no further.
+constexpr std::uint32_t kOutputBufferMilliseconds = 500;
 // The input holds 1.8 s of recording between two passes before it overruns.
 constexpr std::uint32_t kInputBufferMilliseconds = 1800;
 
@@ -54,6 +56,8 @@ class AlsaWaveOut final : public WaveOut {
         played_ = written_ - queued;
         return static_cast<std::uint32_t>(queued);
     }
+
+    std::uint32_t Capacity() override { return static_cast<std::uint32_t>(pcm_.bufferFrames()); }
 
     std::uint64_t Position() override {
         (void)Queued();
@@ -107,7 +111,7 @@ class AlsaWaveIn final : public WaveIn {
 
     std::size_t Available() override {
         if (!pcm_.IsOpen()) return 0;
-        const snd_pcm_sframes_t available = snd_pcm_avail_update(pcm_.handle());
+        const snd_pcm_sframes_t available = snd_pcm_avail(pcm_.handle());
         if (available < 0) {
             RecoverAndRestart(static_cast<int>(available));
             return 0;
@@ -163,8 +167,16 @@ class AlsaWaveDevices final : public WaveDevices {
     std::unique_ptr<WaveIn> NewInput() override { return std::make_unique<AlsaWaveIn>(); }
 };
 
+// ALSA writes its own complaints to standard error, one for every failed open; with no sound device the
+// phone retries every few seconds, and the user is told through the phone's own status instead.
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
-std::unique_ptr<WaveDevices> NewAlsaWaveDevices() { return std::make_unique<AlsaWaveDevices>(); }
+std::unique_ptr<WaveDevices> NewAlsaWaveDevices() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(&QuietAlsaErrors); });
+    return std::make_unique<AlsaWaveDevices>();
+}
 
 }  // namespace ringwell::platform

@@ -34,6 +34,8 @@ class WaveOut {
     virtual WaveResult Write(std::span<const std::int16_t> samples) = 0;
     // Samples written and not yet played.
     [[nodiscard]] virtual std::uint32_t Queued() = 0;
+    // The most that can be queued; a write beyond it is cut short.
+    [[nodiscard]] virtual std::uint32_t Capacity() = 0;
     // Samples played since the device opened.
     [[nodiscard]] virtual std::uint64_t Position() = 0;
     virtual WaveResult Pause() = 0;
