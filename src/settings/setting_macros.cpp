@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/text/ascii.h"
+#include "core/text/percent_escape.h"
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 
@@ -15,12 +16,6 @@ constexpr std::string_view kLanguageMacro = "$language$";
 constexpr std::string_view kCookiesMacro = "$cookies$";
 constexpr std::string_view kLanguagePrefix = "Language_";
 constexpr std::string_view kDefaultCookiePrefix = "cookies:cookie";
-
-// Marks such as "-" and "~" need no escape in a URL; a quote or a backslash would, so they are escaped too.
-constexpr bool StaysAsIs(char c) {
-    return IsAlnumAscii(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' ||
-           c == '\'' || c == '(' || c == ')';
-}
 
 // Replaces each complete macro of one kind by the escaped value of the setting it names, starting again
 // from the front after each, until one has no closing "$".
@@ -48,20 +43,7 @@ void ReplaceAll(std::string& text, std::string_view pattern, std::string_view re
 }  // namespace
 
 CVsString EscapeMacroValue(std::string_view value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        if (StaysAsIs(c)) {
-            out += c;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(c);
-        out += '%';
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return CVsString(std::move(out));
+    return CVsString(PercentEscape(value, kUnreservedAlphabet));
 }
 
 CVsString GetLanguageName(CSettingsStore& store) {

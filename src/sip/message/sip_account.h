@@ -14,7 +14,7 @@
 namespace ringwell {
 
 class ISipResolver;
-enum class FirewallType : std::int32_t;
+enum class FirewallType : std::uint32_t;
 
 // Tri-state switches hold one of these.
 enum class TriState : std::int32_t { Automatic = -1, Off = 0, On = 1 };

@@ -17,6 +17,8 @@ std::uint16_t PortOf(const CSipUri& uri) {
 
 }  // namespace
 
+SipDnsResolver::SipDnsResolver() { VsGetSystemNameServers(nameServers_); }
+
 AddressList SipDnsResolver::ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) {
     AddressList addresses;
     VsResolveHost(hostAndPort, addresses, defaultPort, true);
@@ -104,7 +106,7 @@ bool CSipAccount::ShouldUseOutboundProxy(FirewallType firewall, ISipResolver& re
 CContactBinding CSipAccount::BuildAddressOfRecord(FirewallType firewall, const CVsInetAddress& tunnel,
                                                   const CVsInetAddress& local) const {
     if (!IsConfigured()) return {};
-    const std::uint16_t port = IsTunnelled(firewall) ? tunnel.GetPort() : local.GetPort();
+    const std::uint16_t port = IsTunnelledFirewallType(firewall) ? tunnel.GetPort() : local.GetPort();
     CSipUri uri;
     uri.SetComponent(SIPURI_USER, username_.view());
     if (!domain_.IsEmpty()) {
@@ -126,7 +128,7 @@ CSipUri CSipAccount::BuildViaAddress(FirewallType firewall, const CVsInetAddress
     uri.SetComponent(SIPURI_USER, username_.view());
     CVsString host;
     std::uint16_t port = 0;
-    if (IsTunnelled(firewall)) {
+    if (IsTunnelledFirewallType(firewall)) {
         host = tunnel.ToNumericString(false);
         port = tunnel.GetPort();
     } else if (ShouldSendInternalAddress(firewall, tested, resolver)) {

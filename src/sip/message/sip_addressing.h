@@ -6,34 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "components/firewall_type.h"
 #include "net/inet_address.h"
 #include "sip/message/sip_uri.h"
 
 namespace ringwell {
-
-// The codes the NAT discovery reports.
-enum class FirewallType : std::int32_t {
-    OpenIp = 0,
-    FullConeNat = 1,
-    RestrictedConeNat = 2,
-    PortRestrictedConeNat = 3,
-    SymmetricNat = 4,
-    RestrictedFirewall = 5,
-    SymmetricFirewall = 6,
-    Blocked = 7,
-    TunnelWithoutRtp = 8,
-    TunnelWithRtp = 9,
-    SingleMappedPortSymmetricNat = 10,
-    PortRestrictedSingleMappedPortSymmetricNat = 11,
-    SingleMappedPortSymmetricFirewall = 12,
-    PortRestrictedSingleMappedPortSymmetricFirewall = 13,
-    NotDiscovered = 14,
-};
-
-// Signalling goes through the tunnelling service.
-constexpr bool IsTunnelled(FirewallType type) {
-    return type == FirewallType::TunnelWithoutRtp || type == FirewallType::TunnelWithRtp;
-}
 
 // Types behind which the public address can be shown and reached without an outbound proxy.
 constexpr bool IsFriendlyFirewall(FirewallType type) {
@@ -42,8 +19,8 @@ constexpr bool IsFriendlyFirewall(FirewallType type) {
         case FirewallType::FullConeNat:
         case FirewallType::RestrictedFirewall:
         case FirewallType::SymmetricFirewall:
-        case FirewallType::TunnelWithoutRtp:
-        case FirewallType::TunnelWithRtp:
+        case FirewallType::BurrowWithoutRtp:
+        case FirewallType::BurrowWithRtp:
         case FirewallType::SingleMappedPortSymmetricNat:
         case FirewallType::SingleMappedPortSymmetricFirewall:
             return true;
@@ -63,12 +40,15 @@ class ISipResolver {
     virtual CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) = 0;
 };
 
-// Look-ups through the phone's resolver and the name servers it was given.
+// Look-ups through the phone's resolver. SRV questions go to the name servers it was built with: the phone
+// hands in the application's DNS server list, which the "DNS:" settings shape.
 class SipDnsResolver : public ISipResolver {
   public:
     static constexpr std::uint32_t kWaitPerTryMs = 800;
 
     explicit SipDnsResolver(AddressList nameServers) : nameServers_(std::move(nameServers)) {}
+    // The system's name servers alone, for tools and tests that run without the phone's settings.
+    SipDnsResolver();
 
     AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) override;
     AddressList ResolveSrv(std::string_view service, std::string_view domain) override;
