@@ -16,6 +16,7 @@
 #include "resources/embedded_ini.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_sources.h"
+#include "web/http_manager.h"
 
 namespace ringwell {
 namespace {
@@ -119,6 +120,7 @@ std::vector<ManagerStartup> CTavApplication::StartupList() {
         {ManagerThread::AudioAndCodec,
          [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CAudioManager>()); }},
         {ManagerThread::Rtp, [this] { return MakeRtpManager(); }},
+        {ManagerThread::Http, [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CHttpManager>()); }},
     };
 }
 

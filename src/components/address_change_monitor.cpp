@@ -10,18 +10,23 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace ringwell {
 
 namespace {
 
-// True when the datagram holds a report of an address added or removed.
+// True when the datagram holds a report of an address added or removed. Each header is copied out before
+// it is read, so the walk never depends on how the buffer happens to be aligned.
 bool HoldsAddressChange(const std::uint8_t* data, std::size_t length) {
-    // The kernel aligns its headers; the buffer is read as the messages it carries, guarded by NLMSG_OK.
-    auto* header = reinterpret_cast<const nlmsghdr*>(data);
-    auto remaining = static_cast<unsigned int>(length);
-    for (; NLMSG_OK(header, remaining); header = NLMSG_NEXT(header, remaining)) {
-        if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) return true;
+    std::size_t at = 0;
+    while (length - at >= sizeof(nlmsghdr)) {
+        nlmsghdr header{};
+        std::memcpy(&header, data + at, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > length - at) return false;
+        if (header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR) return true;
+        at += NLMSG_ALIGN(header.nlmsg_len);
+        if (at > length) return false;
     }
     return false;
 }

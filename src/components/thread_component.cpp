@@ -1,7 +1,5 @@
 #include "components/thread_component.h"
 
-#include <ranges>
-
 namespace ringwell {
 
 CVsThreadComponent::CVsThreadComponent()
@@ -19,7 +17,8 @@ IVsThreadComponent* CVsThreadComponent::BindPhaseProxy(const VsWorkTarget& where
 
 void CVsThreadComponent::RegisterAll(const VsWorkTarget& where) {
     CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
-    for (Registration& r : std::views::reverse(registrations_)) {
+    for (auto entry = registrations_.rbegin(); entry != registrations_.rend(); ++entry) {
+        Registration& r = *entry;
         if (r.name.IsEmpty()) {
             r.proxy->Bind(r.target, this, where);
         } else {
@@ -31,8 +30,8 @@ void CVsThreadComponent::RegisterAll(const VsWorkTarget& where) {
 
 void CVsThreadComponent::UnregisterAll() {
     CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
-    for (Registration& r : std::views::reverse(registrations_))
-        if (!r.name.IsEmpty()) dispatcher.RemoveNamedTarget(r.name.view());
+    for (auto entry = registrations_.rbegin(); entry != registrations_.rend(); ++entry)
+        if (!entry->name.IsEmpty()) dispatcher.RemoveNamedTarget(entry->name.view());
 }
 
 }  // namespace ringwell

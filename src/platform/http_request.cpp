@@ -47,6 +47,17 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
+// Asked about once a second while a transfer runs, and more often while data flows.
+int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    return abort->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+void LockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
+    static_cast<std::mutex*>(user)->lock();
+}
+void UnlockShare(CURL*, curl_lock_data, void* user) { static_cast<std::mutex*>(user)->unlock(); }
+
 std::string AcceptHeader(std::span<const std::string_view> types) {
     std::string header = "Accept: ";
     if (types.empty()) return header.append(kHttpDefaultAccept);
@@ -58,6 +69,29 @@ std::string AcceptHeader(std::span<const std::string_view> types) {
 }
 
 }  // namespace
+
+struct HttpCookieJar::State {
+    std::mutex mutex;
+    CURLSH* share = nullptr;
+};
+
+HttpCookieJar::HttpCookieJar() : state_(std::make_unique<State>()) {
+    if (!EnsureCurlReady()) return;
+    state_->share = curl_share_init();
+    if (!state_->share) return;
+    bool ok = curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_LOCKFUNC, &LockShare) == CURLSHE_OK;
+    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_UNLOCKFUNC, &UnlockShare) == CURLSHE_OK;
+    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_USERDATA, &state_->mutex) == CURLSHE_OK;
+    if (!ok) {
+        curl_share_cleanup(state_->share);
+        state_->share = nullptr;
+    }
+}
+
+HttpCookieJar::~HttpCookieJar() {
+    if (state_->share) curl_share_cleanup(state_->share);
+}
 
 std::optional<std::string> HttpFetch(const HttpRequest& request) {
     const bool secure = StartsWithNoCase(request.url, "https://");
@@ -110,6 +144,16 @@ std::optional<std::string> HttpFetch(const HttpRequest& request) {
         ok && curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000)) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (request.abort) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CheckAbort) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFODATA, request.abort) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    }
+    // An empty cookie file switches the cookie engine on without reading any file.
+    if (request.cookies && request.cookies->GetState()->share) {
+        ok = ok && curl_easy_setopt(e, CURLOPT_SHARE, request.cookies->GetState()->share) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+    }
     if (request.body) {
         ok = ok && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -117,7 +161,9 @@ std::optional<std::string> HttpFetch(const HttpRequest& request) {
         ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS,
                                     request.body->empty() ? "" : request.body->data()) == CURLE_OK;
     }
-    if (!ok || curl_easy_perform(e) != CURLE_OK) return std::nullopt;
+    if (!ok || (request.abort && request.abort->load(std::memory_order_acquire)) ||
+        curl_easy_perform(e) != CURLE_OK)
+        return std::nullopt;
 
     long status = 0;
     if (curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;

@@ -2,8 +2,10 @@
 // Every web service of the phone goes through it, on the thread that asks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,22 @@ inline constexpr std::string_view kHttpFormContentType = "Content-Type: applicat
 // No answer the phone asks for comes near this; a larger one is refused rather than held in memory.
 inline constexpr std::size_t kHttpMaxBodyBytes = 8 * 1024 * 1024;
 
+// The cookies that servers set, kept in memory for as long as the jar lives and sent back to them on later
+// requests that carry the jar. Requests may share a jar from several threads.
+class HttpCookieJar {
+  public:
+    HttpCookieJar();
+    ~HttpCookieJar();
+    HttpCookieJar(const HttpCookieJar&) = delete;
+    HttpCookieJar& operator=(const HttpCookieJar&) = delete;
+
+    struct State;
+    [[nodiscard]] State* GetState() const { return state_.get(); }
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
 struct HttpRequest {
     std::string_view url;
     // None: a GET. A body, even an empty one: a POST.
@@ -31,6 +49,10 @@ struct HttpRequest {
     // Empty: kHttpDefaultAccept.
     std::span<const std::string_view> acceptTypes;
     std::size_t maxBodyBytes = kHttpMaxBodyBytes;
+    // Set from any thread, it ends the transfer within about a second, as a failure.
+    const std::atomic<bool>* abort = nullptr;
+    // None: cookies are neither kept nor sent.
+    HttpCookieJar* cookies = nullptr;
 };
 
 // The body of a 2xx answer, nothing otherwise: a scheme other than http or https, a certificate that does

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "codecs/voice/gsm_frame_coder.h"
+#include "codecs/voice/vocoder_frame_coders.h"
 
 namespace ringwell {
 namespace {
@@ -26,7 +27,24 @@ constexpr std::array<VoiceCodecInfo, kLastVoiceCodecId + 1> kCodecs = {{
 // The frame coder of a codec, or null when this library does not carry that codec.
 std::unique_ptr<VoiceFrameCoder> MakeFrameCoder(int id) {
     try {
-        if (id == static_cast<int>(VoiceCodecId::Gsm)) return std::make_unique<GsmFrameCoder>();
+        const auto frame = static_cast<std::size_t>(kCodecs[static_cast<std::size_t>(id)].samplesPerFrame);
+        switch (static_cast<VoiceCodecId>(id)) {
+            case VoiceCodecId::Lpc10:
+                return std::make_unique<Lpc10FrameCoder>();
+            case VoiceCodecId::Lpc:
+                return std::make_unique<LpcFrameCoder>();
+            case VoiceCodecId::Gsm:
+                return std::make_unique<GsmFrameCoder>();
+            case VoiceCodecId::OpenLpc14:
+            case VoiceCodecId::OpenLpc18:
+                return std::make_unique<OpenLpcFrameCoder>(frame);
+            case VoiceCodecId::Celp45:
+            case VoiceCodecId::Celp30:
+            case VoiceCodecId::Celp23:
+                return std::make_unique<CelpFrameCoder>(frame);
+            default:
+                break;
+        }
     } catch (const std::bad_alloc&) {
     }
     return nullptr;
@@ -34,16 +52,7 @@ std::unique_ptr<VoiceFrameCoder> MakeFrameCoder(int id) {
 
 }  // namespace
 
-bool VoiceCodecIsCarried(int id) {
-    switch (static_cast<VoiceCodecId>(id)) {
-        case VoiceCodecId::Gsm:
-        case VoiceCodecId::Ulaw:
-        case VoiceCodecId::Alaw:
-            return true;
-        default:
-            return false;
-    }
-}
+bool VoiceCodecIsCarried(int id) { return id >= 1 && id <= kLastVoiceCodecId; }
 
 VoiceCodecInfo VoiceCodecInfoFor(int id) {
     if (id < 1 || id > kLastVoiceCodecId) return {};
@@ -56,7 +65,6 @@ std::unique_ptr<VoiceCodecState> VoiceDecoderStateNew() { return std::make_uniqu
 int VoiceEncoderSelect(VoiceCodecState& state, int id) {
     VoiceEncoderRelease(state);
     const VoiceCodecInfo info = VoiceCodecInfoFor(id);
-    if (info.kind != VoiceCodecKind::None && !VoiceCodecIsCarried(id)) return -1;
     if (info.kind == VoiceCodecKind::Frames) {
         state.coder = MakeFrameCoder(id);
         if (!state.coder) return -1;
@@ -65,15 +73,14 @@ int VoiceEncoderSelect(VoiceCodecState& state, int id) {
     return info.encoderFrame;
 }
 
-void VoiceEncoderRelease(VoiceCodecState& state) { state.coder.reset(); }
+void VoiceEncoderRelease(VoiceCodecState& state) {
+    state.coder.reset();
+    state.adpcm = {};
+}
 
 bool VoiceDecoderSelect(int id, VoiceCodecState& state) {
     VoiceDecoderRelease(state);
     const VoiceCodecInfo info = VoiceCodecInfoFor(id);
-    if (info.kind != VoiceCodecKind::None && !VoiceCodecIsCarried(id)) {
-        state.codecId = 0;
-        return false;
-    }
     if (info.kind == VoiceCodecKind::Frames) {
         state.coder = MakeFrameCoder(id);
         if (!state.coder) {

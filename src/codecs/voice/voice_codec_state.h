@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "codecs/voice/adpcm.h"
 #include "codecs/voice/codec_registry.h"
 #include "codecs/voice/voice_frame_coder.h"
 
@@ -28,22 +29,23 @@ struct VoiceCodecState {
     std::uint16_t sequence = 0;
     bool accepted = false;  // decoder: a packet has been accepted since the record was made
     std::unique_ptr<VoiceFrameCoder> coder;
+    // ADPCM encoder: where the coder stands before the next packet. Decoders take it from each packet.
+    AdpcmState adpcm;
 };
 
 [[nodiscard]] std::unique_ptr<VoiceCodecState> VoiceEncoderStateNew();
 [[nodiscard]] std::unique_ptr<VoiceCodecState> VoiceDecoderStateNew();
 
-// True for the ids whose coders this library carries; the others are known to the table but not coded.
+// True for the ids whose coders this library carries: every id of the table, 1 to 11.
 [[nodiscard]] bool VoiceCodecIsCarried(int id);
 
 // Releases the held codec state, makes the encoder of the codec and returns its encoder frame; -1 when the
-// codec's state cannot be made, which includes a registered codec that this library does not carry. An id
-// outside 1 to 11 creates nothing, is stored and gives 0.
+// codec's state cannot be made. An id outside 1 to 11 creates nothing, is stored and gives 0.
 int VoiceEncoderSelect(VoiceCodecState& state, int id);
 void VoiceEncoderRelease(VoiceCodecState& state);
 
-// Releases the held codec state and makes the decoder of the codec; false when it cannot be made (or is not
-// carried), and the record then holds no codec.
+// Releases the held codec state and makes the decoder of the codec; false when it cannot be made, and the
+// record then holds no codec.
 bool VoiceDecoderSelect(int id, VoiceCodecState& state);
 void VoiceDecoderRelease(VoiceCodecState& state);
 void VoiceDecoderReset(VoiceCodecState& state);

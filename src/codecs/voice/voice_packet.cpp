@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "codecs/voice/adpcm.h"
 #include "codecs/voice/g711.h"
 
 namespace ringwell {
@@ -19,6 +20,11 @@ void PutU16(std::span<std::uint8_t> out, std::size_t at, std::size_t value) {
 std::uint16_t GetU16(std::span<const std::uint8_t> in, std::size_t at) {
     return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
 }
+
+// Before an ADPCM run's codes: the predicted value (16 bits) and the step index (8 bits) it starts from.
+constexpr std::size_t kAdpcmPrefixSize = 3;
+
+std::size_t AdpcmBytes(std::size_t count) { return kAdpcmPrefixSize + (count + 1) / 2; }
 
 bool IsCelp(int id) {
     return id >= static_cast<int>(VoiceCodecId::Celp45) && id <= static_cast<int>(VoiceCodecId::Celp23);
@@ -59,7 +65,14 @@ std::size_t EncodeData(VoiceCodecState& encoder, std::span<const std::int16_t> s
             coded = samples.size();
             return samples.size();
         }
-        case VoiceCodecKind::Adpcm:
+        case VoiceCodecKind::Adpcm: {
+            if (samples.empty() || AdpcmBytes(samples.size()) > out.size()) return 0;
+            PutU16(out, 0, static_cast<std::uint16_t>(encoder.adpcm.predicted));
+            out[2] = static_cast<std::uint8_t>(encoder.adpcm.stepIndex);
+            const std::size_t codes = AdpcmEncode(samples, out.subspan(kAdpcmPrefixSize), encoder.adpcm);
+            coded = samples.size();
+            return kAdpcmPrefixSize + codes;
+        }
         case VoiceCodecKind::None:
             break;
     }
@@ -94,7 +107,15 @@ std::size_t DecodeData(VoiceCodecState& decoder, std::span<const std::uint8_t> d
                 return static_cast<std::size_t>(UlawDecodeBuffer(data.data(), out.data(), n));
             return static_cast<std::size_t>(AlawDecodeBuffer(data.data(), out.data(), n));
         }
-        case VoiceCodecKind::Adpcm:
+        case VoiceCodecKind::Adpcm: {
+            if (data.size() < kAdpcmPrefixSize) return 0;
+            AdpcmState start;
+            start.predicted = static_cast<std::int16_t>(GetU16(data, 0));
+            // Our encoder never sends an index past the table; a packet that does is not ours to guess at.
+            if (data[2] > kAdpcmMaxStepIndex) return 0;
+            start.stepIndex = static_cast<std::int8_t>(data[2]);
+            return AdpcmDecode(data.subspan(kAdpcmPrefixSize), out.first(count), start);
+        }
         case VoiceCodecKind::None:
             break;
     }
@@ -111,7 +132,7 @@ std::size_t RunCapacityNeeded(int id, std::size_t count) {
             return IsCelp(id) ? bytes + 2 : bytes;
         }
         case VoiceCodecKind::Adpcm:
-            return 3 + (count + 1) / 2;
+            return AdpcmBytes(count);
         case VoiceCodecKind::Companded:
             return count + 2;
         case VoiceCodecKind::None:
@@ -146,6 +167,8 @@ std::size_t VoicePacketEncode(std::span<std::uint8_t> packet, std::span<const st
         const std::size_t frames = codable / static_cast<std::size_t>(info.samplesPerFrame);
         codable = frames * static_cast<std::size_t>(info.samplesPerFrame);
         needed = frames * static_cast<std::size_t>(info.bytesPerFrame);
+    } else if (info.kind == VoiceCodecKind::Adpcm) {
+        needed = AdpcmBytes(codable);
     }
     if (codable > kMaxField || kDataOffset + needed > kMaxField) return 0;
 
@@ -171,6 +194,8 @@ std::size_t VoicePacketDecode(std::span<const std::uint8_t> packet, std::span<st
                               const VoicePayloadCipher* cipher, VoiceCodecState& decoder) {
     if (!VoicePacketIsValid(packet)) return 0;
     if (packet.size() < kVoicePacketHeaderSize + kVoicePacketCountSize) return 0;
+    // Enciphered speech that we hold no key for would only play as noise.
+    if ((packet[2] & kVoicePacketEncrypted) != 0 && cipher == nullptr) return 0;
 
     const std::uint16_t sequence = GetU16(packet, 0);
     if (decoder.accepted && IsBehind(sequence, decoder.sequence)) return 0;

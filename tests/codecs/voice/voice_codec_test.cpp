@@ -91,11 +91,13 @@ TEST(VoiceCodecObject, WriteRefusals) {
     ASSERT_TRUE(withoutStream);
     EXPECT_FALSE(withoutStream->Write(SampleBytes(160), nullptr));
 
-    // No codec, an unusable one, and a registered codec this library does not carry cannot encode.
+    // No codec and an unusable one cannot encode; every registered codec can.
     CVoiceCodec noCodec(nullptr, VoiceCodecDirection::Encode, downstream);
     EXPECT_EQ(noCodec.Init(), kVoiceCodecInitFailed);
     EXPECT_FALSE(CreateVoiceCodec(CodecFindById(0), VoiceCodecDirection::Encode, downstream));
-    EXPECT_FALSE(CreateVoiceCodec(CodecFindById(1), VoiceCodecDirection::Encode, downstream));
+    for (int id = 1; id <= kLastVoiceCodecId; ++id) {
+        EXPECT_TRUE(CreateVoiceCodec(CodecFindById(id), VoiceCodecDirection::Encode, downstream)) << id;
+    }
     EXPECT_EQ(encoder->Init(), kVoiceCodecInitFailed);  // already open
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "codecs/voice/voice_complexity.h"
@@ -221,9 +222,11 @@ TEST(VoicePacket, CipherCoversThePayloadOnly) {
     VoiceCodecState reference;
     VoicePacketDecode(plain, expected, nullptr, reference);
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 7, expected.begin()));
-    // Without a cipher the flagged payload is decoded as it stands; its count is then garbage and refused.
+    // Without a key the flagged packet is dropped, not played as noise, and the decoder is left as it was.
     VoiceCodecState keyless;
     EXPECT_EQ(VoicePacketDecode(secret, out, nullptr, keyless), 0U);
+    EXPECT_EQ(keyless.codecId, 0);
+    EXPECT_FALSE(keyless.accepted);
 }
 
 TEST(VoiceFrames, BareRuns) {
@@ -263,11 +266,14 @@ TEST(VoiceCodecStateTest, SelectionAndCarriedCodecs) {
     EXPECT_EQ(VoiceEncoderSelect(state, 11), 0);
     EXPECT_EQ(VoiceEncoderSelect(state, 42), 0);
     EXPECT_EQ(state.codecId, 42);
-    // Registered codecs that this library does not code cannot be selected.
-    for (const int id : {1, 2, 4, 6, 7, 8, 9, 10}) {
-        EXPECT_EQ(VoiceEncoderSelect(state, id), -1) << id;
-        EXPECT_FALSE(VoiceDecoderSelect(id, state)) << id;
-        EXPECT_EQ(state.codecId, 0) << id;
+    // Every registered codec is carried: frame codecs hold a coder, the others code without one.
+    const std::pair<int, int> frames[] = {{1, 180}, {2, 160}, {4, 0},   {6, 320},
+                                          {7, 250}, {8, 240}, {9, 360}, {10, 480}};
+    for (const auto& [id, frame] : frames) {
+        EXPECT_EQ(VoiceEncoderSelect(state, id), frame) << id;
+        EXPECT_EQ(static_cast<bool>(state.coder), frame != 0) << id;
+        EXPECT_TRUE(VoiceDecoderSelect(id, state)) << id;
+        EXPECT_EQ(state.codecId, id) << id;
     }
     EXPECT_TRUE(VoiceDecoderSelect(3, state));
     EXPECT_TRUE(state.coder);
