@@ -1,12 +1,108 @@
 #include "ui/ui_manager.h"
 
+#include <array>
+#include <cstdio>
 #include <utility>
 
 #include "components/manager_names.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
+#include "settings/settings_accessors.h"
+#include "settings/ui_messages.h"
+#include "ui/dial_address.h"
+#include "ui/main_window_factory.h"
 
 namespace ringwell {
+namespace {
+
+// Message ids of the registration states, while running and once closing has begun.
+constexpr std::uint32_t kMessageRegistered = 18;
+constexpr std::uint32_t kMessageNotRegistered = 19;
+constexpr std::uint32_t kMessageLogoutRegistered = 23;
+constexpr std::uint32_t kMessageLogoutNotRegistered = 24;
+constexpr std::uint32_t kMessageConnectingTunnel = 48;
+constexpr std::uint32_t kMessageTunnelConnected = 49;
+constexpr std::uint32_t kSettingsGateMs = 5000;
+
+// The message shown for each call state code.
+constexpr std::array<std::uint32_t, kCallStateCount> kStateMessages = {
+    0,  0,  0,                                        // idle, chosen: dial tone
+    1,  1,  1,                                        // incoming
+    2,  2,  3,  4,  5,  6,  7, 8, 9, 10, 11, 12, 13,  // the call's progress
+    14, 15, 16, 17, 17, 17,                           // forwarding, busy, failed, ending
+};
+
+constexpr std::array<std::string_view, 7> kAudioErrorKeys = {
+    "ui_messages:AudioNoProblem",   "ui_messages:AudioDeviceInUse", "ui_messages:AudioBadDevice",
+    "ui_messages:AudioNoDriver",    "ui_messages:AudioNoMemory",    "ui_messages:AudioBadFormat",
+    "ui_messages:AudioUnsupported",
+};
+
+constexpr std::array<std::string_view, 15> kFirewallKeys = {
+    "ui_messages:FirewallOpenIP",
+    "ui_messages:FirewallFullConeNAT",
+    "ui_messages:FirewallRestrictedConeNAT",
+    "ui_messages:FirewallPortRestrictedConeNAT",
+    "ui_messages:FirewallSymmetricNAT",
+    "ui_messages:FirewallRestrictedFirewall",
+    "ui_messages:FirewallSymmetricFirewall",
+    "ui_messages:FirewallBlockedNAT",
+    "ui_messages:FirewallBurrowWithoutRTP",
+    "ui_messages:FirewallBurrowWithRTP",
+    "ui_messages:FirewallSingleMappedPortSymmetricNAT",
+    "ui_messages:FirewallPortRestrictedSingleMappedPortSymmetricNAT",
+    "ui_messages:FirewallSingleMappedPortSymmetricFirewall",
+    "ui_messages:FirewallPortRestrictedSingleMappedPortSymmetricFirewall",
+    "ui_messages:FirewallNotDiscoveredNAT",
+};
+
+constexpr std::array<std::string_view, kUiToggleCount> kToggleKeys = {
+    "",  // a call is never muted at start
+    "settings:DNDEnabled",
+    "settings:AutoAnswerEnabled",
+    "settings:AutoConferenceEnabled",
+};
+
+std::string CodecName(PayloadType type) {
+    switch (type) {
+        case PayloadType::G711uLaw:
+            return "G.711u";
+        case PayloadType::Gsm:
+            return "GSM";
+        case PayloadType::G711aLaw:
+            return "G.711a";
+        case PayloadType::G729:
+            return "G.729";
+        case PayloadType::Speex:
+            return "Speex";
+        case PayloadType::Ilbc:
+            return "iLBC";
+        default:
+            return "#" + std::to_string(ToCode(type));
+    }
+}
+
+std::string FormatDuration(std::uint64_t milliseconds) {
+    const std::uint64_t seconds = milliseconds / 1000;
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
+                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%u:%02u", static_cast<unsigned>(seconds / 60),
+                      static_cast<unsigned>(seconds % 60));
+    return text;
+}
+
+// The DTMF event code of a dial-pad key.
+std::optional<std::uint32_t> DtmfCode(char key) {
+    if (key >= '0' && key <= '9') return static_cast<std::uint32_t>(key - '0');
+    if (key == '*') return 10;
+    if (key == '#') return 11;
+    return std::nullopt;
+}
+
+}  // namespace
 
 CUiManager::CUiManager(UiManagerHost host)
     : host_(std::move(host)), proxy_(static_cast<IUiManager&>(*this)), diagnostics_(host_.diagnostics) {
@@ -15,6 +111,8 @@ CUiManager::CUiManager(UiManagerHost host)
     if (host_.headless && host_.writeHeadlessText) host_.writeHeadlessText(diagnostics_.Text());
 }
 
+CUiManager::~CUiManager() = default;
+
 std::int32_t CUiManager::OnStart(std::uint32_t phase) {
     if (phase == 1) {
         VsTrace("UI thread starting...");
@@ -22,11 +120,23 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
         if (auto* sip = dispatcher.FindNamedTargetAs<ISipManager>(kSipManagerName))
             sip_ = ComponentPtr<ISipManager>(sip);
     } else if (phase == 2) {
+        LoadUiSettings();
+        if (!host_.headless) {
+            view_ = host_.makeView ? host_.makeView(*this) : MakeMainWindow(*this);
+            windowReady_ = view_ != nullptr;
+        }
+        // Until this the SIP manager only listens; nothing registers before the UI is up.
+        if (sip_) {
+            sip_->AllowStartup();
+            // The window's sliders report their levels as they are made; without them, this does.
+            if (!view_) {
+                sip_->SetMicrophoneVolume(microphoneLevel_);
+                sip_->SetSpeakerVolume(speakerLevel_);
+            }
+        }
         if (host_.takePendingArgument) {
             if (CVsString argument = host_.takePendingArgument(); !argument.IsEmpty()) OnArgument(argument);
         }
-        // Until this the SIP manager only listens; nothing registers before the UI is up.
-        if (sip_) sip_->AllowStartup();
     }
     return CVsThreadComponent::OnStart(phase);
 }
@@ -35,7 +145,11 @@ std::int32_t CUiManager::OnStop(std::uint32_t phase) {
     if (!stopping_) {
         stopping_ = true;
         CancelTimers();
+        SaveUiSettings();
         sip_.reset();
+        // The window goes on this thread, before the toolkit does.
+        view_.reset();
+        lines_.clear();
     }
     return CVsThreadComponent::OnStop(phase);
 }
@@ -75,12 +189,14 @@ void CUiManager::OnArgument(const CVsString& argument) {
     line += argument;
     line += "\r\n";
     AppendDiagnosticText(line);
+    if (!Dial(argument.view())) VsTrace("The argument gives no address to call");
 }
 
 void CUiManager::AppendDiagnosticText(const CVsString& text) {
     if (stopping_) return;
     if (!diagnostics_.Append(text.view())) return;
     if (host_.headless && host_.writeHeadlessText) host_.writeHeadlessText(text.view());
+    if (view_) view_->ShowDiagnosticsText();
 }
 
 void CUiManager::ScheduleQuit() {
@@ -101,6 +217,455 @@ void CUiManager::CancelTimers() {
         if (*timer != 0) Timers().Remove(*timer);
         *timer = 0;
     }
+}
+
+// --- Settings ---
+
+void CUiManager::LoadUiSettings() {
+    lineCount_ =
+        std::max<std::uint32_t>(1, std::min<std::uint32_t>(GetSettingInt("settings:LineCount", 2), 4));
+    flashIntervalMs_ =
+        std::max<std::uint32_t>(1, GetSettingInt("settings:FlashIncomingCallDisplayInMilliseconds", 1000));
+    microphoneLevel_ = std::max<std::uint32_t>(
+        1, std::min<std::uint32_t>(GetSettingInt("settings:MicrophoneLevel", 100), 200));
+    speakerLevel_ =
+        std::max<std::uint32_t>(1, std::min<std::uint32_t>(GetSettingInt("settings:SpeakerLevel", 100), 200));
+    for (std::size_t i = 0; i < kUiToggleCount; ++i)
+        toggles_[i] = !kToggleKeys[i].empty() && GetSettingBool(kToggleKeys[i], false);
+    lastDialed_.Load();
+}
+
+void CUiManager::SaveUiSettings() {
+    SetSettingInt("settings:MicrophoneLevel", microphoneLevel_, false);
+    SetSettingInt("settings:SpeakerLevel", speakerLevel_, false);
+    lastDialed_.Save();
+}
+
+void CUiManager::Refresh() {
+    if (view_) view_->Refresh();
+}
+
+void CUiManager::SetStatus(std::string text) {
+    statusText_ = std::move(text);
+    Refresh();
+}
+
+// --- Line records ---
+
+CUiLineRecord* CUiManager::FindOrCreateLineRecord(LineId line, bool findOnly, bool select) {
+    if (line.IsNone()) return nullptr;
+    if (auto found = lines_.find(line); found != lines_.end()) {
+        if (select) currentLine_ = line;
+        return found->second.get();
+    }
+    if (findOnly) return nullptr;
+    auto& slot = lines_[line];
+    slot = std::make_unique<CUiLineRecord>(line);
+    if (select) currentLine_ = line;
+    // A call that appears while the phone closes is not kept.
+    if (closing_ && sip_) sip_->HangUp(line);
+    return slot.get();
+}
+
+const CUiLineRecord* CUiManager::FindLine(LineId line) const {
+    const auto found = lines_.find(line);
+    return found == lines_.end() ? nullptr : found->second.get();
+}
+
+bool CUiManager::HasCall(const CUiLineRecord* record) {
+    return record != nullptr && !IsLineIdle(record->state) && record->state != CallState::Ended &&
+           record->state != CallState::HangingUp && record->state != CallState::Ending;
+}
+
+LineId CUiManager::FreeLine() const {
+    for (std::uint32_t n = 1; n <= lineCount_; ++n) {
+        if (!HasCall(FindLine(LineId(n)))) return LineId(n);
+    }
+    return LineId::None();
+}
+
+LineId CUiManager::RingingLine() const {
+    for (const auto& [id, record] : lines_) {
+        if (record->state == CallState::IncomingRinging || IsLineStateIn3To4(record->state)) return id;
+    }
+    return LineId::None();
+}
+
+LineId CUiManager::FlashedIncomingLine() const {
+    std::vector<LineId> ringing;
+    for (const auto& [id, record] : lines_) {
+        if (IsLineStateIn3To4(record->state) || IsLineState5(record->state)) ringing.push_back(id);
+    }
+    if (ringing.empty()) return LineId::None();
+    const std::uint64_t turn = Now() % (flashIntervalMs_ * ringing.size()) / flashIntervalMs_;
+    return ringing[static_cast<std::size_t>(turn)];
+}
+
+std::string CUiManager::LineStateText(const CUiLineRecord& record) const {
+    if (!record.status.empty()) return record.status;
+    const auto code = static_cast<std::size_t>(ToCode(record.state));
+    if (code >= kStateMessages.size()) return {};
+    return GetUiMessage(kStateMessages[code]).str();
+}
+
+std::string CUiManager::CallTimeText(const CUiLineRecord& record) const {
+    if (record.startTick == 0) return record.duration;
+    const std::uint64_t end = record.endTick != 0 ? record.endTick : Now();
+    return FormatDuration(end >= record.startTick ? end - record.startTick : 0);
+}
+
+std::string CUiManager::AccountDomain() const { return GetSetting("general:Domain", "").str(); }
+
+// --- IUiManager ---
+
+void CUiManager::UpdateLineState(LineId line, std::int32_t value, CallState state, bool ringing) {
+    if (stopping_) return;
+    CUiLineRecord* record = FindOrCreateLineRecord(line, false, false);
+    if (!record) return;
+    if (record->state != state) record->status.clear();
+    record->state = state;
+    if (value != -1) record->value = value;
+    if (ringing) record->rang = true;
+    if (state == CallState::Connected && record->startTick == 0) record->startTick = Now();
+    // A call that rings becomes the line shown, unless the user is in a call.
+    if (IsLineState5(state) && !HasCall(FindLine(currentLine_))) currentLine_ = line;
+    Refresh();
+}
+
+void CUiManager::SetLineText(LineId line, std::int32_t value, const CVsString& text) {
+    if (stopping_) return;
+    if (CUiLineRecord* record = Line(line)) {
+        record->status = text.str();
+        if (value != -1) record->value = value;
+        Refresh();
+    }
+}
+
+void CUiManager::EndLineCall(LineId line) {
+    if (stopping_) return;
+    CUiLineRecord* record = Line(line);
+    if (!record) return;
+    if (record->startTick != 0) {
+        record->endTick = Now();
+        record->duration = CallTimeText(*record);
+    }
+    record->startTick = 0;
+    record->endTick = 0;
+    record->codec.clear();
+    record->state = CallState::Idle;
+    record->status.clear();
+    record->remoteName.clear();
+    record->remoteUri.clear();
+    record->callId.clear();
+    record->conferenceMember = false;
+    record->marked = false;
+    Refresh();
+}
+
+void CUiManager::ShowLine(LineId line, bool) {
+    if (stopping_ || line.IsNone()) return;
+    currentLine_ = line;
+    Refresh();
+}
+
+void CUiManager::SetLineCaller(LineId line, const CVsString& name, const CVsString& uri,
+                               const CVsString& callId) {
+    if (stopping_) return;
+    if (CUiLineRecord* record = FindOrCreateLineRecord(line, false, false)) {
+        record->remoteName = name.str();
+        record->remoteUri = uri.str();
+        record->callId = callId.str();
+        Refresh();
+    }
+}
+
+void CUiManager::SetLineCodec(LineId line, PayloadType payloadType) {
+    if (stopping_) return;
+    if (CUiLineRecord* record = Line(line)) {
+        record->codec = CodecName(payloadType);
+        Refresh();
+    }
+}
+
+void CUiManager::ShowSettingsDialog() {
+    if (stopping_ || settingsRequestAnswered_) return;
+    if (!GetSettingBool("settings:AllowSettingsDialog", true) || host_.headless || dialogShowing_ ||
+        !windowReady_)
+        return;
+    const std::uint64_t now = Now();
+    if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return;
+    settingsGateTick_ = now;
+    if (view_ && view_->IsShown()) {
+        settingsRequestAnswered_ = true;
+        view_->OpenSettingsDialog();
+    }
+}
+
+void CUiManager::OpenSettingsDialogOnRequest() {
+    if (stopping_ || dialogShowing_ || !view_) return;
+    if (!GetSettingBool("settings:AllowSettingsDialog", true)) return;
+    settingsGateTick_ = Now();
+    view_->OpenSettingsDialog();
+}
+
+void CUiManager::ShowRegistrationState(std::uint32_t state) {
+    if (stopping_) return;
+    std::optional<std::uint32_t> message;
+    switch (state) {
+        case 1:
+            message = closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
+            break;
+        case 2:
+            message = closing_ ? kMessageLogoutRegistered : kMessageRegistered;
+            break;
+        case 3:
+            message = 20;
+            break;
+        case 4:
+            message = 21;
+            break;
+        case 5:
+            message = 22;
+            break;
+        default:
+            break;
+    }
+    if (state >= 1 && state <= 5) registered_ = state == 2 && !closing_;
+    if (message) SetStatus(GetUiMessage(*message).str());
+}
+
+void CUiManager::SetLineMark(LineId line, std::uint32_t state) {
+    if (stopping_) return;
+    CUiLineRecord* record = Line(line);
+    if (!record) return;
+    if (state == 2 && !closing_)
+        record->marked = true;
+    else if (state == 1 || state == 2 || state == 4 || state == 5)
+        record->marked = false;
+    Refresh();
+}
+
+void CUiManager::ShowConnectionState(std::uint32_t state) {
+    if (stopping_) return;
+    if (state == 1) {
+        SetStatus(GetUiMessage(kMessageConnectingTunnel).str());
+    } else if (state == 2) {
+        SetStatus(GetUiMessage(kMessageTunnelConnected).str());
+    } else if (state == 0 && (statusText_ == GetUiMessage(kMessageConnectingTunnel).str() ||
+                              statusText_ == GetUiMessage(kMessageTunnelConnected).str())) {
+        SetStatus({});
+    }
+}
+
+void CUiManager::SetConferenceMode(bool on) {
+    if (stopping_) return;
+    conferenceMode_ = on;
+    for (auto& [id, record] : lines_) record->conferenceMember = false;
+    Refresh();
+}
+
+void CUiManager::SetConferenceMember(LineId line, bool member) {
+    if (stopping_ || !conferenceMode_) return;
+    if (CUiLineRecord* record = Line(line)) {
+        record->conferenceMember = member;
+        Refresh();
+    }
+}
+
+void CUiManager::SetLineStatus(LineId line, std::int32_t value, const CVsString& text1, const CVsString&) {
+    if (stopping_) return;
+    if (CUiLineRecord* record = Line(line)) {
+        record->value = value;
+        record->status = text1.str();
+        Refresh();
+    }
+}
+
+void CUiManager::ShowAudioError(std::uint32_t code) {
+    if (stopping_ || code >= kAudioErrorKeys.size()) return;
+    const bool changed = lastAudioError_ != code;
+    lastAudioError_ = code;
+    if (code == 0 && !changed) return;
+    const std::string text = GetSetting(kAudioErrorKeys[code], "").str();
+    if (changed) AppendDiagnosticText(CVsString(text + "\r\n\r\n"));
+    SetStatus(text);
+}
+
+void CUiManager::ShowNatDiscovery(bool discovering, FirewallType type) {
+    if (stopping_ || closing_) return;
+    if (discovering) {
+        SetStatus(GetSetting("ui_messages:DiscoveringNAT", "").str());
+        return;
+    }
+    const auto code = static_cast<std::size_t>(static_cast<std::int32_t>(type));
+    if (code < kFirewallKeys.size()) SetStatus(GetSetting(kFirewallKeys[code], "").str());
+}
+
+void CUiManager::RefreshCurrentLine(bool repaint) {
+    if (repaint) Refresh();
+}
+
+void CUiManager::AddHistoryRecord(LineId line, std::int32_t, const CVsString& text1, const CVsString& text2) {
+    if (CUiLineRecord* record = Line(line)) {
+        record->dialed = text1.str();
+        record->callId = text2.str();
+    }
+}
+
+void CUiManager::ApplySettingsChange(std::uint32_t mode) {
+    if (mode == 0) {
+        LoadUiSettings();
+        Refresh();
+    } else if (mode == 1) {
+        ApplyAccountChange();
+    } else if (mode == 2 || mode == 3) {
+        Refresh();
+    }
+}
+
+void CUiManager::SetWindowHidden(bool hidden) {
+    if (view_) view_->SetHidden(hidden);
+}
+
+void CUiManager::ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) {
+    if (speakerMeter_ == speakerLevel && microphoneMeter_ == microphoneLevel) return;
+    speakerMeter_ = speakerLevel;
+    microphoneMeter_ = microphoneLevel;
+    Refresh();
+}
+
+// --- The user's actions ---
+
+bool CUiManager::Dial(std::string_view typed) {
+    if (closing_ || stopping_) return false;
+    const std::optional<std::string> address = FormDialAddress(typed, AccountDomain());
+    if (!address || !sip_) return false;
+    LineId line = currentLine_;
+    if (HasCall(FindLine(line))) line = FreeLine();
+    if (line.IsNone()) return false;
+    CUiLineRecord* record = FindOrCreateLineRecord(line, false, true);
+    if (record) record->dialed = std::string(typed);
+    // Choosing the line first makes the SIP manager hold the call on the other line, not this one.
+    sip_->SelectLine(line);
+    selectedAtSip_ = line;
+    sip_->PlaceCall(line, CVsString(*address), 0, CVsString(typed));
+    lastDialed_.Add(typed);
+    Refresh();
+    return true;
+}
+
+bool CUiManager::Answer() {
+    if (!sip_) return false;
+    LineId line = FlashedIncomingLine();
+    if (line.IsNone()) line = RingingLine();
+    if (line.IsNone()) return false;
+    currentLine_ = line;
+    // Taking a ringing line up answers it.
+    sip_->SelectLine(line);
+    selectedAtSip_ = line;
+    Refresh();
+    return true;
+}
+
+bool CUiManager::HangUp() {
+    const CUiLineRecord* record = FindLine(currentLine_);
+    if (!sip_ || !record || IsLineIdle(record->state) || record->state == CallState::Ended) return false;
+    sip_->HangUp(currentLine_);
+    return true;
+}
+
+void CUiManager::ChooseLine(LineId line) {
+    if (line.IsNone() || line.value() < 1 || line.value() > lineCount_) return;
+    currentLine_ = line;
+    if (sip_ && selectedAtSip_ != line) {
+        sip_->SelectLine(line);
+        selectedAtSip_ = line;
+    }
+    Refresh();
+}
+
+bool CUiManager::TransferTo(std::string_view typed) {
+    const std::optional<std::string> address = FormDialAddress(typed, AccountDomain());
+    if (!sip_ || !address || !HasCall(FindLine(currentLine_))) return false;
+    sip_->TransferCall(currentLine_, CVsString(*address));
+    return true;
+}
+
+bool CUiManager::TransferToOtherLine() {
+    if (!sip_ || !HasCall(FindLine(currentLine_))) return false;
+    for (std::uint32_t n = 1; n <= lineCount_; ++n) {
+        const LineId other(n);
+        if (other != currentLine_ && HasCall(FindLine(other))) {
+            sip_->TransferToLine(currentLine_, other);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CUiManager::ToggleConference() {
+    if (sip_) sip_->EvaluateConference(!conferenceMode_);
+}
+
+bool CUiManager::RefuseRinging() {
+    const LineId line = RingingLine();
+    if (!sip_ || line.IsNone()) return false;
+    sip_->RejectLine(line);
+    return true;
+}
+
+bool CUiManager::ForwardRinging() {
+    const LineId line = RingingLine();
+    if (!sip_ || line.IsNone()) return false;
+    sip_->SendLineToVoiceMail(line);
+    return true;
+}
+
+bool CUiManager::SendDtmf(char key) {
+    const std::optional<std::uint32_t> code = DtmfCode(key);
+    const CUiLineRecord* record = FindLine(currentLine_);
+    if (!sip_ || !code || !record || !IsLineStateIn15To18(record->state)) return false;
+    sip_->SendDtmf(currentLine_, *code, true, false);
+    return true;
+}
+
+void CUiManager::SetToggle(UiToggle toggle, bool on) {
+    const auto index = static_cast<std::size_t>(toggle);
+    toggles_[index] = on;
+    if (!kToggleKeys[index].empty()) SetSettingBool(kToggleKeys[index], on, false);
+    if (sip_) {
+        switch (toggle) {
+            case UiToggle::Mute:
+                sip_->SetMute(on);
+                break;
+            case UiToggle::DoNotDisturb:
+                sip_->SetDoNotDisturb(on);
+                break;
+            case UiToggle::AutoAnswer:
+                sip_->SetAutoAnswer(on);
+                break;
+            case UiToggle::AutoConference:
+                sip_->SetAutoConference(on);
+                break;
+        }
+    }
+    Refresh();
+}
+
+void CUiManager::SetMicrophoneLevel(std::uint32_t level) {
+    microphoneLevel_ = level;
+    if (sip_) sip_->SetMicrophoneVolume(level);
+}
+
+void CUiManager::SetSpeakerLevel(std::uint32_t level) {
+    speakerLevel_ = level;
+    if (sip_) sip_->SetSpeakerVolume(level);
+}
+
+void CUiManager::ApplyAccountChange() {
+    // The SIP manager reads the accounts again and registers with what changed.
+    if (sip_) sip_->OnCustomLoginDone();
+    Refresh();
 }
 
 }  // namespace ringwell

@@ -1,9 +1,15 @@
-// The UI manager: the manager of the UI thread. This is its windowless core, which a headless phone runs
-// as it is: the diagnostics text, the program's argument, letting the SIP manager start, and closing.
+// The UI manager: the manager of the UI thread. Its core is windowless, and a headless phone runs it as it
+// is: the lines as the SIP manager reports them, dialling, the diagnostics text, the program's argument,
+// letting the SIP manager start, and closing. With a window it drives the main window through IUiView.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "components/proxies/ui_manager_proxy.h"
@@ -12,7 +18,11 @@
 #include "components/ui_manager_interface.h"
 #include "core/text/vs_string.h"
 #include "core/thread/timer_queue.h"
+#include "core/time/tick.h"
 #include "ui/diagnostics_text.h"
+#include "ui/dialogs/last_dialed.h"
+#include "ui/ui_line_record.h"
+#include "ui/ui_view.h"
 
 namespace ringwell {
 
@@ -30,7 +40,19 @@ struct UiManagerHost {
     std::uint32_t closeDeadlineMs = 3000;
     // Null: the process's timer queue.
     CVsTimerQueue* timers = nullptr;
+    // Null: the process's tick.
+    const TickClock* clock = nullptr;
+    // The skin layout text; empty: the built-in layout.
+    std::string skinIni;
+    // Makes the main window when the phone is not headless; null: the skinned window of the toolkit.
+    std::function<std::unique_ptr<IUiView>(class CUiManager&)> makeView;
+    // The toolkit's loop runs the UI thread's queue; off where a test drives the toolkit itself.
+    bool runToolkitLoop = true;
 };
+
+// What the window's buttons toggle; each is also a setting, so that it holds across starts.
+enum class UiToggle : std::size_t { Mute, DoNotDisturb, AutoAnswer, AutoConference };
+inline constexpr std::size_t kUiToggleCount = 4;
 
 class CUiManager final : public CVsThreadComponent, public IUiManager {
   public:
@@ -52,8 +74,67 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // What the close button does, and a termination signal: the SIP manager unregisters, then the phone
     // quits; without an answer it quits at the deadline.
     void BeginClose();
-    // The argument of the program's own command line or one that a later start handed over.
+    // The argument of the program's own command line or one that a later start handed over: dialled.
     void OnArgument(const CVsString& argument);
+
+    // --- What the user does in the main window; the UI thread only. ---
+
+    // Dials the typed text on the current line, or on a free line when the current one is busy, and
+    // selects that line, so that the other is held. False when the text gives no address.
+    bool Dial(std::string_view typed);
+    // Answers the ringing line shown, else the first ringing line. False when none rings.
+    bool Answer();
+    // Ends the current line's call; false when it has none.
+    bool HangUp();
+    // Makes the line current; the SIP manager holds the other.
+    void ChooseLine(LineId line);
+    // Blind transfer of the current call to the typed address.
+    bool TransferTo(std::string_view typed);
+    // Attended transfer: the current line's peer is handed to the other line's peer.
+    bool TransferToOtherLine();
+    void ToggleConference();
+    // A ringing call: refused, or sent on to voice mail or the forward address.
+    bool RefuseRinging();
+    bool ForwardRinging();
+    // A key of the dial pad: "0" to "9", "*", "#", sent as DTMF while the current line is in a call.
+    bool SendDtmf(char key);
+    void SetToggle(UiToggle toggle, bool on);
+    [[nodiscard]] bool GetToggle(UiToggle toggle) const { return toggles_[static_cast<std::size_t>(toggle)]; }
+    // The level sliders' values, 1 to 200.
+    void SetMicrophoneLevel(std::uint32_t level);
+    void SetSpeakerLevel(std::uint32_t level);
+    [[nodiscard]] std::uint32_t GetMicrophoneLevel() const { return microphoneLevel_; }
+    [[nodiscard]] std::uint32_t GetSpeakerLevel() const { return speakerLevel_; }
+    // The account's settings changed: the SIP manager reloads them and registers again.
+    void ApplyAccountChange();
+    // The settings gate: the proxy sheet opens when it may.
+    void OpenSettingsDialogOnRequest();
+    void SetDialogShowing(bool showing) { dialogShowing_ = showing; }
+    [[nodiscard]] bool IsDialogShowing() const { return dialogShowing_; }
+    void SetWindowReady(bool ready) { windowReady_ = ready; }
+
+    // --- What the window shows. ---
+
+    [[nodiscard]] const CUiLineRecord* FindLine(LineId line) const;
+    [[nodiscard]] CUiLineRecord* FindOrCreateLineRecord(LineId line, bool findOnly, bool select);
+    [[nodiscard]] LineId GetCurrentLine() const { return currentLine_; }
+    [[nodiscard]] std::uint32_t GetLineCount() const { return lineCount_; }
+    // The text of the line's state as the window shows it.
+    [[nodiscard]] std::string LineStateText(const CUiLineRecord& record) const;
+    // The current call's running time, "m:ss", or its length once it ended; empty without a call.
+    [[nodiscard]] std::string CallTimeText(const CUiLineRecord& record) const;
+    [[nodiscard]] const std::string& GetStatusText() const { return statusText_; }
+    [[nodiscard]] bool IsRegistered() const { return registered_; }
+    [[nodiscard]] bool IsConferenceMode() const { return conferenceMode_; }
+    [[nodiscard]] std::uint32_t GetSpeakerMeter() const { return speakerMeter_; }
+    [[nodiscard]] std::uint32_t GetMicrophoneMeter() const { return microphoneMeter_; }
+    [[nodiscard]] LastDialedList& GetLastDialed() { return lastDialed_; }
+    [[nodiscard]] const UiManagerHost& GetHost() const { return host_; }
+    [[nodiscard]] DiagnosticsText& GetDiagnostics() { return diagnostics_; }
+    [[nodiscard]] std::uint64_t Now() const { return (host_.clock ? *host_.clock : SystemTickClock()).Now(); }
+    [[nodiscard]] IUiView* GetView() { return view_.get(); }
+    // The line that rings now: the one of the ringing lines whose turn it is in the display.
+    [[nodiscard]] LineId FlashedIncomingLine() const;
 
     [[nodiscard]] const std::string& GetDiagnosticsText() const { return diagnostics_.Text(); }
     [[nodiscard]] const CVsString& GetLastArgument() const { return lastArgument_; }
@@ -63,32 +144,34 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
 
     // --- IUiManager. Without the main window, what only the window shows is not kept. ---
 
-    void UpdateLineState(LineId, std::int32_t, CallState, bool) override {}
-    void SetLineText(LineId, std::int32_t, const CVsString&) override {}
-    void EndLineCall(LineId) override {}
-    void ShowLine(LineId, bool) override {}
-    void SetLineCaller(LineId, const CVsString&, const CVsString&, const CVsString&) override {}
-    void SetLineCodec(LineId, PayloadType) override {}
-    void ShowSettingsDialog() override {}
-    void RefreshMainWindow() override {}
+    void UpdateLineState(LineId line, std::int32_t value, CallState state, bool ringing) override;
+    void SetLineText(LineId line, std::int32_t value, const CVsString& text) override;
+    void EndLineCall(LineId line) override;
+    void ShowLine(LineId line, bool flag) override;
+    void SetLineCaller(LineId line, const CVsString& name, const CVsString& uri,
+                       const CVsString& callId) override;
+    void SetLineCodec(LineId line, PayloadType payloadType) override;
+    void ShowSettingsDialog() override;
+    void RefreshMainWindow() override { Refresh(); }
     void ShowCustomLoginDialog() override {}
     void ShowProvisioningDialog() override {}
     void AppendDiagnosticText(const CVsString& text) override;
     void PermitQuit() override;
-    void ShowRegistrationState(std::uint32_t) override {}
-    void SetLineMark(LineId, std::uint32_t) override {}
-    void ShowConnectionState(std::uint32_t) override {}
-    void SetConferenceMode(bool) override {}
-    void SetConferenceMember(LineId, bool) override {}
-    void SetLineStatus(LineId, std::int32_t, const CVsString&, const CVsString&) override {}
-    void ShowAudioError(std::uint32_t) override {}
-    void ShowNatDiscovery(bool, FirewallType) override {}
+    void ShowRegistrationState(std::uint32_t state) override;
+    void SetLineMark(LineId line, std::uint32_t state) override;
+    void ShowConnectionState(std::uint32_t state) override;
+    void SetConferenceMode(bool on) override;
+    void SetConferenceMember(LineId line, bool member) override;
+    void SetLineStatus(LineId line, std::int32_t value, const CVsString& text1,
+                       const CVsString& text2) override;
+    void ShowAudioError(std::uint32_t code) override;
+    void ShowNatDiscovery(bool discovering, FirewallType type) override;
     void ShowServerMessages(const CVsString&, bool) override {}
     void SetProvisioningCountries(const CVsString&) override {}
     void SetProvisioningImage(std::optional<Picture>) override {}
     void SetProvisioningResult(const CVsString&, bool) override {}
     void SetButtonState(std::uint32_t, std::uint32_t) override {}
-    void RefreshCurrentLine(bool) override {}
+    void RefreshCurrentLine(bool repaint) override;
     void SetUiOption(bool) override {}
     void PressKey(std::uint32_t, std::uint32_t, bool) override {}
     void ReleaseKey(std::uint32_t, std::uint32_t, bool) override {}
@@ -96,20 +179,32 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void OnHandsetOnHook() override {}
     void TryCustomLoginServer(std::uint32_t) override {}
     void ShowBalance(const CVsString&) override {}
-    void AddHistoryRecord(LineId, std::int32_t, const CVsString&, const CVsString&) override {}
-    void ReloadUiSettings() override {}
-    void ApplySettingsChange(std::uint32_t) override {}
-    void SetWindowHidden(bool hidden) override { host_.headless = hidden; }
+    void AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
+                          const CVsString& text2) override;
+    void ReloadUiSettings() override { LoadUiSettings(); }
+    void ApplySettingsChange(std::uint32_t mode) override;
+    void SetWindowHidden(bool hidden) override;
     void ActivatePageView() override {}
-    void Repaint(std::uint32_t) override {}
+    void Repaint(std::uint32_t) override { Refresh(); }
+    void ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) override;
 
   private:
-    ~CUiManager() override = default;
+    ~CUiManager() override;
 
     CVsTimerQueue& Timers() { return host_.timers ? *host_.timers : VsGetTimerQueue(); }
     void ScheduleQuit();
     void Quit();
     void CancelTimers();
+    void LoadUiSettings();
+    void SaveUiSettings();
+    void Refresh();
+    void SetStatus(std::string text);
+    [[nodiscard]] CUiLineRecord* Line(LineId line) { return FindOrCreateLineRecord(line, true, false); }
+    // A line with a call on it, in any state but the ending ones.
+    [[nodiscard]] static bool HasCall(const CUiLineRecord* record);
+    [[nodiscard]] LineId FreeLine() const;
+    [[nodiscard]] LineId RingingLine() const;
+    [[nodiscard]] std::string AccountDomain() const;
 
     UiManagerHost host_;
     UiManagerProxy proxy_;
@@ -122,6 +217,28 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     bool quitPosted_ = false;
     std::uint32_t quitTimer_ = 0;
     std::uint32_t deadlineTimer_ = 0;
+
+    std::map<LineId, std::unique_ptr<CUiLineRecord>> lines_;
+    LineId currentLine_{1};
+    LineId selectedAtSip_;
+    std::uint32_t lineCount_ = 2;
+    std::string statusText_;
+    bool registered_ = false;
+    bool conferenceMode_ = false;
+    std::optional<std::uint32_t> lastAudioError_;
+    std::uint32_t speakerMeter_ = 0;
+    std::uint32_t microphoneMeter_ = 0;
+    std::uint32_t microphoneLevel_ = 100;
+    std::uint32_t speakerLevel_ = 100;
+    std::uint32_t flashIntervalMs_ = 1000;
+    std::array<bool, kUiToggleCount> toggles_{};
+    LastDialedList lastDialed_;
+    std::unique_ptr<IUiView> view_;
+    bool dialogShowing_ = false;
+    bool windowReady_ = false;
+    std::uint64_t settingsGateTick_ = 0;
+    // A phone without an account asks for one once in a run, not at every request of the SIP manager.
+    bool settingsRequestAnswered_ = false;
 };
 
 }  // namespace ringwell

@@ -44,6 +44,9 @@ class UiManagerTest : public ::testing::Test {
             return std::exchange(pending, CVsString());
         };
         host.timers = timers_.get();
+        host.clock = &clock_;
+        // The manager's logic without a window; the window has tests of its own.
+        host.makeView = [](CUiManager&) { return std::unique_ptr<IUiView>(); };
         ui_ = MakeComponent<CUiManager>(std::move(host));
         const auto where = VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId());
         ui_->RegisterAll(where);
@@ -81,8 +84,13 @@ class UiManagerTest : public ::testing::Test {
 
 TEST_F(UiManagerTest, StartLetsTheSipManagerStartAndTakesTheProgramsArgument) {
     Start(false, CVsString("sip:alice@example.net"));
-    ASSERT_TRUE(sip_->WaitForCalls(1));
-    EXPECT_EQ(sip_->Texts(), (std::vector<std::string>{"AllowStartup"}));
+    ASSERT_TRUE(sip_->WaitForCalls(5));
+    const std::vector<std::string> calls = sip_->Texts();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "AllowStartup");
+    // The argument is dialled like a typed address, on a line that is also selected.
+    EXPECT_EQ(calls[3], "SelectLine | line 1");
+    EXPECT_EQ(calls[4], "PlaceCall | line 1 | 'sip:alice@example.net' | u32 0 | 'sip:alice@example.net'");
     EXPECT_EQ(pendingTaken_, 1);
     EXPECT_EQ(ui_->GetLastArgument(), "sip:alice@example.net");
     EXPECT_NE(ui_->GetDiagnosticsText().find("Argument: sip:alice@example.net\r\n"), std::string::npos);
@@ -105,8 +113,9 @@ TEST_F(UiManagerTest, CloseUnregistersFirstAndQuitsOnceTheSipManagerPermits) {
     Start(true);
     ui_->BeginClose();
     ui_->BeginClose();  // a second close button press or signal changes nothing
-    ASSERT_TRUE(sip_->WaitForCalls(2));
-    EXPECT_EQ(sip_->Texts(), (std::vector<std::string>{"AllowStartup", "BeginClosing"}));
+    ASSERT_TRUE(sip_->WaitForCalls(4));
+    EXPECT_EQ(sip_->Texts(), (std::vector<std::string>{"AllowStartup", "SetMicrophoneVolume | u32 100",
+                                                       "SetSpeakerVolume | u32 100", "BeginClosing"}));
     Elapse(1000);
     EXPECT_EQ(quits_, 0) << "quit before the SIP manager had unregistered";
 

@@ -1,0 +1,81 @@
+#include "ui/diagnostics_window.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/diagnostics_text.h"
+#include "ui/dialogs/dialog_text.h"
+
+namespace ringwell {
+
+DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text) : text_(text) {
+    setWindowTitle(DialogText("diagnostics_dialog:Title", "Diagnostics"));
+    view_ = new QPlainTextEdit(this);
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setAccessibleName(windowTitle());
+    updates_ = new QPushButton(this);
+    auto* clear = new QPushButton(DialogText("diagnostics_dialog:Clear", "Clear"), this);
+    auto* hide = new QPushButton(DialogText("diagnostics_dialog:Hide", "Hide"), this);
+    connect(updates_, &QPushButton::clicked, this, [this] { ToggleUpdates(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ClearText(); });
+    connect(hide, &QPushButton::clicked, this, [this] { close(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(updates_);
+    buttons->addWidget(clear);
+    buttons->addStretch();
+    buttons->addWidget(hide);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_);
+    layout->addLayout(buttons);
+    resize(480, 360);
+    SetUpdatesLabel();
+}
+
+void DiagnosticsWindow::ShowText() {
+    if (!isVisible()) return;
+    view_->setPlainText(QString::fromUtf8(text_.Text().data(), static_cast<qsizetype>(text_.Text().size())));
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}
+
+void DiagnosticsWindow::ToggleUpdates() {
+    if (!text_.AreUpdatesEnabled()) {
+        text_.SetUpdatesEnabled(true);
+        text_.Append(
+            DialogText("ui_messages:DiagnosticWindowEnableUpdatesMessage", "Updates enabled.").toStdString() +
+            "\r\n");
+    } else {
+        text_.Append(DialogText("ui_messages:DiagnosticWindowDisableUpdatesMessage", "Updates disabled.")
+                         .toStdString() +
+                     "\r\n");
+        text_.SetUpdatesEnabled(false);
+    }
+    SetUpdatesLabel();
+    ShowText();
+}
+
+void DiagnosticsWindow::ClearText() {
+    text_.Clear();
+    view_->clear();
+}
+
+void DiagnosticsWindow::SetUpdatesLabel() {
+    updates_->setText(
+        text_.AreUpdatesEnabled()
+            ? DialogText("ui_messages:DiagnosticWindowDisableUpdatesMenuItem", "Disable updates")
+            : DialogText("ui_messages:DiagnosticWindowEnableUpdatesMenuItem", "Enable updates"));
+}
+
+void DiagnosticsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F9 || event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace ringwell

@@ -1,0 +1,188 @@
+#include "ui/dialogs/address_book_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "settings/settings_accessors.h"
+#include "ui/dialogs/address_entry_dialog.h"
+#include "ui/dialogs/dialog_text.h"
+
+namespace ringwell {
+
+namespace {
+
+enum Column { kNameColumn, kSipUrlColumn, kTypeColumn, kSpeedColumn, kProxyColumn, kColumnCount };
+
+struct ColumnSpec {
+    const char* key;
+    const char* title;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[kColumnCount] = {
+    {"address_book_dialog:Name", "Name", 60},   {"address_book_dialog:SipURL", "Sip URL", 140},
+    {"address_book_dialog:Type", "Type", 32},   {"address_book_dialog:Speed", "Speed", 32},
+    {"address_book_dialog:Proxy", "Proxy", 32},
+};
+
+constexpr int kTitlePadding = 16;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QTableWidgetItem* Cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+}  // namespace
+
+AddressBookDialog::AddressBookDialog(CSettingsStore& store, AddressEntryEditor editor, QWidget* parent)
+    : QDialog(parent), store_(store), editor_(std::move(editor)) {
+    setWindowTitle(DialogText("address_book_dialog:Caption", "Address Book"));
+    list_ = new QTableWidget(0, kColumnCount, this);
+    list_->setAccessibleName(DialogText("address_book_dialog:List", "Contacts"));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < kColumnCount; ++column) {
+        const ColumnSpec& spec = kColumns[column];
+        auto* header = new QTableWidgetItem(DialogText(spec.key, spec.title));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        list_->setHorizontalHeaderItem(column, header);
+        // The widths of the layout, widened where a title would not fit.
+        const int titleWidth = list_->fontMetrics().horizontalAdvance(header->text()) + kTitlePadding;
+        list_->setColumnWidth(column, std::max(spec.width, titleWidth));
+    }
+
+    call_ = new QPushButton(DialogText("address_book_dialog:Call", "Call"), this);
+    add_ = new QPushButton(DialogText("address_book_dialog:Add", "Add"), this);
+    delete_ = new QPushButton(DialogText("address_book_dialog:Delete", "Delete"), this);
+    edit_ = new QPushButton(DialogText("address_book_dialog:Edit", "Edit"), this);
+    auto* done = new QPushButton(DialogText("address_book_dialog:Done", "Done"), this);
+    problem_ = new QLabel(this);
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet("color: #B3261E;");
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {call_, add_, delete_, edit_}) buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(done);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(problem_);
+    layout->addLayout(buttons);
+
+    connect(list_, &QTableWidget::itemSelectionChanged, this,
+            [this] { EnableRowButtons(SelectedRow() >= 0); });
+    connect(call_, &QPushButton::clicked, this, [this] { OnCall(); });
+    connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+
+    Fill();
+    EnableRowButtons(false);
+    resize(360, 320);
+}
+
+void AddressBookDialog::Fill() {
+    entries_ = LoadAddressBook(store_);
+    list_->setRowCount(static_cast<int>(entries_.size()));
+    for (int row = 0; row < list_->rowCount(); ++row) ShowRow(row);
+}
+
+void AddressBookDialog::ShowRow(int row) {
+    const AddressBookEntry& entry = entries_[static_cast<std::size_t>(row)];
+    list_->setItem(row, kNameColumn, Cell(FromUtf8(entry.name)));
+    list_->setItem(row, kSipUrlColumn, Cell(FromUtf8(entry.sipUrl)));
+    list_->setItem(row, kTypeColumn, Cell(FromUtf8(GetPhoneTypeName(entry.type))));
+    list_->setItem(row, kSpeedColumn, Cell(FromUtf8(entry.speedDial)));
+    // The book counts proxies from 1.
+    list_->setItem(row, kProxyColumn, Cell(QString::number(static_cast<qint64>(entry.proxyIndex) + 1)));
+}
+
+void AddressBookDialog::Store() {
+    if (const auto error = SaveAddressBook(store_, entries_)) {
+        problem_->setText(
+            DialogText("address_book_dialog:SaveFailed", "The address book could not be saved: %1")
+                .arg(QString::fromStdString(error.message())));
+        return;
+    }
+    problem_->clear();
+}
+
+void AddressBookDialog::EnableRowButtons(bool enabled) {
+    for (QPushButton* button : {call_, delete_, edit_}) button->setEnabled(enabled);
+}
+
+int AddressBookDialog::SelectedRow() const {
+    const auto rows = list_->selectionModel()->selectedRows();
+    int lowest = -1;
+    for (const QModelIndex& index : rows) {
+        if (lowest < 0 || index.row() < lowest) lowest = index.row();
+    }
+    return lowest;
+}
+
+void AddressBookDialog::OnCall() {
+    const int row = SelectedRow();
+    if (row >= 0) chosen_ = entries_[static_cast<std::size_t>(row)].sipUrl;
+    done(kCallResult);
+}
+
+std::optional<AddressBookEntry> AddressBookDialog::Edit(const std::optional<AddressBookEntry>& prefill) {
+    return editor_ ? editor_(prefill) : RunAddressEntryDialog(this, prefill);
+}
+
+void AddressBookDialog::OnAdd() {
+    const auto entry = Edit(std::nullopt);
+    if (!entry) return;
+    entries_.push_back(*entry);
+    list_->setRowCount(static_cast<int>(entries_.size()));
+    ShowRow(list_->rowCount() - 1);
+    Store();
+}
+
+void AddressBookDialog::OnDelete() {
+    const int row = SelectedRow();
+    if (row >= 0) {
+        entries_.erase(entries_.begin() + row);
+        list_->removeRow(row);
+        Store();
+    }
+    list_->clearSelection();
+    EnableRowButtons(false);
+}
+
+void AddressBookDialog::OnEdit() {
+    const int row = SelectedRow();
+    if (row >= 0) {
+        if (const auto entry = Edit(entries_[static_cast<std::size_t>(row)])) {
+            entries_[static_cast<std::size_t>(row)] = *entry;
+            ShowRow(row);
+            Store();
+        }
+    }
+    list_->clearSelection();
+    EnableRowButtons(false);
+}
+
+std::optional<std::string> RunAddressBookDialog(QWidget* parent) {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr) return std::nullopt;
+    AddressBookDialog dialog(*store, {}, parent);
+    dialog.exec();
+    return dialog.ChosenSipUrl();
+}
+
+}  // namespace ringwell

@@ -1,0 +1,182 @@
+#include "ui/dialogs/call_history_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "settings/settings_accessors.h"
+#include "ui/dialogs/address_entry.h"
+#include "ui/dialogs/address_entry_dialog.h"
+#include "ui/dialogs/dialog_text.h"
+
+namespace ringwell {
+
+namespace {
+
+enum Column { kNameColumn, kUrlColumn, kStartColumn, kDurationColumn, kProxyColumn, kColumnCount };
+
+struct ColumnSpec {
+    const char* key;
+    const char* title;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[kColumnCount] = {
+    {"call_history_dialog:Name", "Name", 60},   {"call_history_dialog:URL", "URL", 140},
+    {"call_history_dialog:Start", "Start", 60}, {"call_history_dialog:Duration", "Duration", 60},
+    {"call_history_dialog:Proxy", "Proxy", 60},
+};
+
+constexpr int kTitlePadding = 16;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QTableWidgetItem* Cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+}  // namespace
+
+CallHistoryDialog::CallHistoryDialog(CSettingsStore& store, CallList list, AddressEntryEditor editor,
+                                     QWidget* parent)
+    : QDialog(parent), store_(store), calls_(list), editor_(std::move(editor)) {
+    const QString caption = DialogText("call_history_dialog:Caption", "Call History");
+    const QString which = list == CallList::Received ? DialogText("call_history_dialog:Received", "Incoming")
+                                                     : DialogText("call_history_dialog:Dialed", "Outgoing");
+    setWindowTitle(caption + " - " + which);
+    list_ = new QTableWidget(0, kColumnCount, this);
+    list_->setAccessibleName(which);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < kColumnCount; ++column) {
+        const ColumnSpec& spec = kColumns[column];
+        auto* header = new QTableWidgetItem(DialogText(spec.key, spec.title));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        list_->setHorizontalHeaderItem(column, header);
+        // The widths of the layout, widened where a title would not fit.
+        const int titleWidth = list_->fontMetrics().horizontalAdvance(header->text()) + kTitlePadding;
+        list_->setColumnWidth(column, std::max(spec.width, titleWidth));
+    }
+
+    add_ = new QPushButton(DialogText("call_history_dialog:Add", "Add"), this);
+    delete_ = new QPushButton(DialogText("call_history_dialog:Delete", "Delete"), this);
+    call_ = new QPushButton(DialogText("call_history_dialog:Call", "Call"), this);
+    auto* done = new QPushButton(DialogText("call_history_dialog:Done", "Done"), this);
+    problem_ = new QLabel(this);
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet("color: #B3261E;");
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {add_, delete_, call_}) buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(done);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(problem_);
+    layout->addLayout(buttons);
+
+    connect(list_, &QTableWidget::itemSelectionChanged, this,
+            [this] { EnableRowButtons(SelectedRow() >= 0); });
+    connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(call_, &QPushButton::clicked, this, [this] { OnCall(); });
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+
+    Fill();
+    EnableRowButtons(false);
+    resize(420, 320);
+}
+
+void CallHistoryDialog::Fill() {
+    records_ = LoadCallHistory(store_, calls_);
+    list_->clearContents();
+    list_->setRowCount(static_cast<int>(records_.size()));
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        const CallHistoryRecord& record = records_[static_cast<std::size_t>(row)];
+        list_->setItem(row, kNameColumn, Cell(FromUtf8(record.name)));
+        list_->setItem(row, kUrlColumn, Cell(FromUtf8(record.sipUrl)));
+        list_->setItem(row, kStartColumn, Cell(FromUtf8(record.startTime)));
+        list_->setItem(row, kDurationColumn, Cell(FromUtf8(record.duration)));
+        // The history shows the proxy as stored, counted from 0.
+        list_->setItem(row, kProxyColumn, Cell(QString::number(record.proxyIndex)));
+    }
+}
+
+void CallHistoryDialog::EnableRowButtons(bool enabled) {
+    for (QPushButton* button : {add_, delete_, call_}) button->setEnabled(enabled);
+}
+
+int CallHistoryDialog::SelectedRow() const {
+    int lowest = -1;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) {
+        if (lowest < 0 || index.row() < lowest) lowest = index.row();
+    }
+    return lowest;
+}
+
+void CallHistoryDialog::ShowError(const char* key, const char* text, const std::error_code& error) {
+    problem_->setText(DialogText(key, text).arg(QString::fromStdString(error.message())));
+}
+
+void CallHistoryDialog::OnCall() {
+    const int row = SelectedRow();
+    if (row >= 0) chosen_ = records_[static_cast<std::size_t>(row)].sipUrl;
+    done(kCallResult);
+}
+
+void CallHistoryDialog::OnDelete() {
+    const int row = SelectedRow();
+    if (row >= 0) {
+        std::error_code error;
+        const auto position = static_cast<std::size_t>(row);
+        if (!DeleteCallHistoryRecord(store_, calls_, position, records_[position], error) && error) {
+            ShowError("call_history_dialog:SaveFailed", "The call history could not be saved: %1", error);
+        } else {
+            problem_->clear();
+        }
+        // Shown afresh: calls that came in meanwhile appear, and a record deleted elsewhere goes.
+        Fill();
+    }
+    list_->clearSelection();
+    EnableRowButtons(false);
+}
+
+void CallHistoryDialog::OnAdd() {
+    const int row = SelectedRow();
+    if (row >= 0) {
+        const CallHistoryRecord& record = records_[static_cast<std::size_t>(row)];
+        const AddressBookEntry prefill =
+            PrefillForEntryDialog({record.name, record.sipUrl, "", 0, record.proxyIndex});
+        const auto entry = editor_ ? editor_(prefill) : RunAddressEntryDialog(this, prefill);
+        if (entry) {
+            if (const auto error = AppendAddressBookEntry(store_, *entry)) {
+                ShowError("call_history_dialog:AddFailed", "The contact could not be saved: %1", error);
+            } else {
+                problem_->clear();
+            }
+        }
+    }
+    list_->clearSelection();
+    EnableRowButtons(false);
+}
+
+std::optional<std::string> RunCallHistoryDialog(QWidget* parent, CallList list) {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr) return std::nullopt;
+    CallHistoryDialog dialog(*store, list, {}, parent);
+    dialog.exec();
+    return dialog.ChosenSipUrl();
+}
+
+}  // namespace ringwell

@@ -1,0 +1,12 @@
+// The texts of the dialogs, read from the settings so that a language file can replace them.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace ringwell {
+
+// The setting's text, or the given one when the setting is empty.
+[[nodiscard]] QString DialogText(std::string_view key, std::string_view fallback);
+
+}  // namespace ringwell

@@ -1,0 +1,584 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "components/call_state.h"
+#include "ui/diagnostics_window.h"
+#include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/proxy_sheet.h"
+#include "ui/ui_manager.h"
+
+namespace ringwell {
+namespace {
+
+QColor Rgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000U | rgb)); }
+
+QRect ToQRect(const SkinRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text from the network is drawn as it is, on one line, cut to the room it has.
+void DrawPlainLine(QPainter& painter, const QRect& area, const QString& text, Qt::Alignment align) {
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.drawText(area, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                     painter.fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
+}
+
+constexpr char kDialPadKeys[] = "123456789*0#";
+
+}  // namespace
+
+// --- SkinButton ---
+
+SkinButton::SkinButton(const SkinLayout& skin, std::string_view fillColour, const QString& label,
+                       const QString& tip, QWidget* parent)
+    : QAbstractButton(parent),
+      fill_(Rgb(skin.Colour(fillColour))),
+      text_(Rgb(fillColour == "key" ? skin.Colour("key_text") : 0xFFFFFF)),
+      on_(Rgb(skin.Colour("key_on"))) {
+    setText(label);
+    setToolTip(tip);
+    setAccessibleName(tip.isEmpty() ? label : tip);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SkinButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = isChecked() ? on_ : fill_;
+    QColor ink = isChecked() ? QColor(Qt::white) : text_;
+    if (!isEnabled()) {
+        fill.setAlpha(90);
+        ink.setAlpha(120);
+    } else if (isDown()) {
+        fill = fill.darker(115);
+    }
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 7, 7);
+    painter.setPen(ink);
+    QFont font = painter.font();
+    font.setPixelSize(height() >= 36 ? 14 : height() <= 24 ? 9 : 11);
+    font.setWeight(height() >= 36 ? QFont::DemiBold : QFont::Medium);
+    painter.setFont(font);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
+}
+
+// --- DisplayPanel ---
+
+DisplayPanel::DisplayPanel(CUiManager& manager, const SkinLayout& skin, QWidget* parent)
+    : QWidget(parent), manager_(manager), skin_(skin) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAccessibleName(DialogText("main_window:Display", "Call display"));
+}
+
+void DisplayPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Rgb(skin_.Colour("panel_border")), 1));
+    painter.setBrush(Rgb(skin_.Colour("panel")));
+    painter.drawRoundedRect(box, 10, 10);
+
+    const LineId line = manager_.GetCurrentLine();
+    const CUiLineRecord* record = manager_.FindLine(line);
+    const int w = width();
+    QFont font = painter.font();
+
+    // The line and its state.
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(Rgb(skin_.Colour("text_dim")));
+    const QString lineLabel = DialogText("main_window:Line", "Line %1").arg(line.IsNone() ? 0 : line.value());
+    const std::string state =
+        record ? manager_.LineStateText(*record) : manager_.LineStateText(CUiLineRecord(line));
+    DrawPlainLine(painter, QRect(12, 6, w - 24, 16),
+                  state.empty() ? lineLabel : lineLabel + QStringLiteral("  ·  ") + FromUtf8(state),
+                  Qt::AlignLeft);
+
+    // The other party, large.
+    font.setPixelSize(17);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Rgb(skin_.Colour("text")));
+    QString party;
+    if (record) party = FromUtf8(record->RemoteParty().empty() ? record->dialed : record->RemoteParty());
+    DrawPlainLine(painter, QRect(12, 24, w - 24, 26), party, Qt::AlignLeft);
+    if (record && !record->remoteName.empty() && !record->remoteUri.empty()) {
+        font.setPixelSize(10);
+        font.setWeight(QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(Rgb(skin_.Colour("text_dim")));
+        DrawPlainLine(painter, QRect(12, 48, w - 24, 14), FromUtf8(record->remoteUri), Qt::AlignLeft);
+    }
+
+    // Codec and call time.
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Rgb(skin_.Colour("text_dim")));
+    if (record) {
+        DrawPlainLine(painter, QRect(40, 64, w / 2 - 40, 16), FromUtf8(record->codec), Qt::AlignLeft);
+        painter.setPen(Rgb(skin_.Colour("text")));
+        DrawPlainLine(painter, QRect(w / 2, 64, w / 2 - 40, 16), FromUtf8(manager_.CallTimeText(*record)),
+                      Qt::AlignRight);
+    }
+
+    // The meters: speaker and microphone, as two thin bars between the slider keys.
+    const int left = 40;
+    const int right = w - 40;
+    const auto bar = [&](int y, std::uint32_t level) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Rgb(skin_.Colour("key")));
+        painter.drawRoundedRect(QRectF(left, y, right - left, 4), 2, 2);
+        const double share = std::min(1.0, static_cast<double>(level) / 100.0);
+        painter.setBrush(Rgb(skin_.Colour("meter")));
+        painter.drawRoundedRect(QRectF(left, y, (right - left) * share, 4), 2, 2);
+    };
+    bar(height() - 18, manager_.GetSpeakerMeter());
+    bar(height() - 10, manager_.GetMicrophoneMeter());
+}
+
+// --- LevelSliderWidget ---
+
+LevelSliderWidget::LevelSliderWidget(CUiManager& manager, const SkinLayout& skin, std::uint32_t identifier,
+                                     QWidget* parent)
+    : QWidget(parent), manager_(manager), skin_(skin), slider_(*this, identifier) {
+    const bool speaker = identifier == CSkinSlider::kSpeakerId;
+    const SkinRect area = skin.Rect(speaker ? "speaker_area_ce" : "microphone_area_ce");
+    const SkinRect knob = skin.Rect(speaker ? "speaker_knob_ce" : "microphone_knob_ce");
+    setGeometry(ToQRect(area));
+    // The slider works in its own coordinates, with the cap at the top that closes it.
+    const SkinRect bounds{0, 14, area.width, area.height - 14};
+    const SkinRect track{0, 0, area.width, area.height};
+    slider_.Create(
+        bounds, {0, 14, knob.width, knob.height}, track, [](std::int32_t, std::int32_t y) { return y < 12; },
+        1, 200);
+    if (speaker) {
+        slider_.SetUpKey(Qt::Key_Up, CSkinSlider::KeyKind::KeyDown);
+        slider_.SetDownKey(Qt::Key_Down, CSkinSlider::KeyKind::KeyDown);
+    } else {
+        slider_.SetUpKey(Qt::Key_Right, CSkinSlider::KeyKind::KeyDown);
+        slider_.SetDownKey(Qt::Key_Left, CSkinSlider::KeyKind::KeyDown);
+    }
+    const QString name = speaker ? DialogText("main_window:SpeakerLevel", "Speaker volume")
+                                 : DialogText("main_window:MicrophoneLevel", "Microphone volume");
+    setAccessibleName(name);
+    setToolTip(name);
+    setFocusPolicy(Qt::StrongFocus);
+    slider_.SetValue(speaker ? manager.GetSpeakerLevel() : manager.GetMicrophoneLevel(), true);
+    initialised_ = true;
+    slider_.SetVisible(false);
+    hide();
+}
+
+void LevelSliderWidget::Popup() {
+    slider_.SetVisible(true);
+    show();
+    raise();
+    setFocus();
+}
+
+void LevelSliderWidget::InvalidateElement(const SkinRect&) {
+    if (!slider_.IsVisible()) {
+        hide();
+        if (parentWidget()) parentWidget()->setFocus();
+    }
+    update();
+}
+
+void LevelSliderWidget::OnElementChanged(std::uint32_t identifier, std::uint32_t value) {
+    if (identifier == CSkinSlider::kSpeakerId)
+        manager_.SetSpeakerLevel(value);
+    else
+        manager_.SetMicrophoneLevel(value);
+    (void)initialised_;
+}
+
+SkinPoint LevelSliderWidget::ToSkin(const QPointF& p) const {
+    return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
+}
+
+void LevelSliderWidget::mousePressEvent(QMouseEvent* event) {
+    slider_.OnButtonDown(ToSkin(event->position()));
+}
+void LevelSliderWidget::mouseMoveEvent(QMouseEvent* event) { slider_.OnMouseMove(ToSkin(event->position())); }
+void LevelSliderWidget::mouseReleaseEvent(QMouseEvent* event) {
+    slider_.OnButtonUp(ToSkin(event->position()));
+}
+
+void LevelSliderWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        slider_.SetVisible(false);
+        return;
+    }
+    slider_.OnKeyDown(static_cast<std::uint32_t>(event->key()));
+}
+
+void LevelSliderWidget::paintEvent(QPaintEvent*) {
+    if (!slider_.IsVisible()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF all = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Rgb(skin_.Colour("panel_border")), 1));
+    painter.setBrush(Rgb(skin_.Colour("panel")));
+    painter.drawRoundedRect(all, 8, 8);
+    // The cap: a small cross that closes the slider.
+    painter.setPen(QPen(Rgb(skin_.Colour("text_dim")), 1.4));
+    const double cx = width() / 2.0;
+    painter.drawLine(QPointF(cx - 3, 3), QPointF(cx + 3, 9));
+    painter.drawLine(QPointF(cx + 3, 3), QPointF(cx - 3, 9));
+    // The groove, filled below the knob.
+    const SkinRect& b = slider_.Bounds();
+    const SkinRect& k = slider_.Knob();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Rgb(skin_.Colour("key")));
+    painter.drawRoundedRect(QRectF(cx - 2, b.y, 4, b.height), 2, 2);
+    painter.setBrush(Rgb(skin_.Colour("accent")));
+    painter.drawRoundedRect(QRectF(cx - 2, k.y + k.height / 2.0, 4, b.y + b.height - k.y - k.height / 2.0), 2,
+                            2);
+    painter.drawRoundedRect(QRectF(k.x + 4, k.y, k.width - 8, k.height), 3, 3);
+}
+
+// --- MainWindow ---
+
+MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_(manager) {
+    skin_.Load(skinIni);
+    setWindowTitle(DialogText("main_window:Title", "Ringwell"));
+    setFixedSize(skin_.Width(), skin_.Height());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Rgb(skin_.Colour("background")));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    display_ = new DisplayPanel(manager_, skin_, this);
+    display_->setGeometry(ToQRect(skin_.Rect("display_area")));
+
+    dialField_ = new QLineEdit(this);
+    dialField_->setGeometry(ToQRect(skin_.Rect("dial_field")));
+    dialField_->setPlaceholderText(DialogText("main_window:DialHint", "Number or address"));
+    dialField_->setAccessibleName(DialogText("main_window:DialField", "Number or address to call"));
+    dialField_->setToolTip(dialField_->accessibleName());
+    dialField_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #%1; border-radius: 8px; padding: 0 8px;"
+                       " background: #%2; color: #%3; font-size: 15px; }"
+                       "QLineEdit:focus { border: 1px solid #%4; }")
+            .arg(skin_.Colour("panel_border"), 6, 16, QLatin1Char('0'))
+            .arg(skin_.Colour("panel"), 6, 16, QLatin1Char('0'))
+            .arg(skin_.Colour("text"), 6, 16, QLatin1Char('0'))
+            .arg(skin_.Colour("accent"), 6, 16, QLatin1Char('0')));
+    // Enter in the field reaches the window's key handler, which dials or answers.
+
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        const std::string element = "line_button_" + std::to_string(n);
+        SkinButton* button = AddButton(element, "key", "main_window:LineButton", "Line %1",
+                                       "main_window:LineTip", "Choose line %1; the other line is held");
+        button->setText(button->text().arg(n));
+        button->setToolTip(button->toolTip().arg(n));
+        button->setAccessibleName(button->toolTip());
+        button->setCheckable(true);
+        connect(button, &QAbstractButton::clicked, this, [this, n] {
+            manager_.ChooseLine(LineId(n));
+            Refresh();
+        });
+        if (n > manager_.GetLineCount()) button->hide();
+    }
+    connect(AddButton("call_button", "call", "main_window:Call", "Call", "main_window:CallTip",
+                      "Call the number, or answer the ringing call (Enter)"),
+            &QAbstractButton::clicked, this, [this] { OnEnter(); });
+    connect(AddButton("hangup_button", "hangup", "main_window:HangUp", "Hang up", "main_window:HangUpTip",
+                      "Hang up, or clear the field (Escape)"),
+            &QAbstractButton::clicked, this, [this] { OnEscape(); });
+    connect(AddButton("transfer_button", "key", "main_window:Transfer", "Transfer", "main_window:TransferTip",
+                      "Transfer the call to the number in the field"),
+            &QAbstractButton::clicked, this, [this] {
+                if (manager_.TransferTo(dialField_->text().toStdString())) dialField_->clear();
+            });
+    connect(AddButton("attended_transfer_button", "key", "main_window:Connect", "Connect",
+                      "main_window:ConnectTip", "Connect the two calls to each other"),
+            &QAbstractButton::clicked, this, [this] { manager_.TransferToOtherLine(); });
+    connect(AddButton("conference_button", "key", "main_window:Conference", "Confer",
+                      "main_window:ConferenceTip", "Join both lines in a conference, or split it"),
+            &QAbstractButton::clicked, this, [this] { manager_.ToggleConference(); });
+    connect(AddButton("redial_button", "key", "main_window:Redial", "Redial", "main_window:RedialTip",
+                      "Call the last number again; right-click for the list"),
+            &QAbstractButton::clicked, this, [this] { OnRedial(); });
+    Button("redial_button")->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button("redial_button"), &QWidget::customContextMenuRequested, this,
+            [this] { ShowRedialMenu(); });
+
+    const struct {
+        std::string_view element, labelKey, label, tipKey, tip;
+        UiToggle toggle;
+    } toggles[] = {
+        {"mute_button", "main_window:Mute", "Mute", "main_window:MuteTip", "Mute the microphone",
+         UiToggle::Mute},
+        {"dnd_button", "main_window:DND", "DND", "main_window:DNDTip",
+         "Do not disturb: refuse incoming calls", UiToggle::DoNotDisturb},
+        {"auto_answer_button", "main_window:AutoAnswer", "Auto", "main_window:AutoAnswerTip",
+         "Answer incoming calls automatically", UiToggle::AutoAnswer},
+        {"auto_conference_button", "main_window:AutoConference", "Auto+", "main_window:AutoConferenceTip",
+         "Join incoming calls to the conference automatically", UiToggle::AutoConference},
+    };
+    for (const auto& t : toggles) {
+        SkinButton* button = AddButton(t.element, "key", t.labelKey, t.label, t.tipKey, t.tip);
+        button->setCheckable(true);
+        const UiToggle toggle = t.toggle;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, toggle](bool on) { manager_.SetToggle(toggle, on); });
+    }
+    connect(AddButton("refuse_button", "key", "main_window:Refuse", "Refuse", "main_window:RefuseTip",
+                      "Refuse the ringing call"),
+            &QAbstractButton::clicked, this, [this] { manager_.RefuseRinging(); });
+    connect(AddButton("forward_button", "key", "main_window:Forward", "Forward", "main_window:ForwardTip",
+                      "Send the ringing call to voice mail or the forward address"),
+            &QAbstractButton::clicked, this, [this] { manager_.ForwardRinging(); });
+
+    // The dial pad: three columns, four rows.
+    const SkinRect pad = skin_.Rect("dial_pad");
+    const int gap = 4;
+    const int keyWidth = (pad.width - 2 * gap) / 3;
+    const int keyHeight = (pad.height - 3 * gap) / 4;
+    for (int i = 0; i < 12; ++i) {
+        const char key = kDialPadKeys[i];
+        const QString label{QLatin1Char(key)};
+        auto* button = new SkinButton(
+            skin_, "key", label,
+            DialogText("main_window:DialPadTip", "Key %1: dial, or send as a tone in a call").arg(label),
+            this);
+        button->setGeometry(pad.x + (i % 3) * (keyWidth + gap), pad.y + (i / 3) * (keyHeight + gap), keyWidth,
+                            keyHeight);
+        buttons_.emplace_back("dial_pad_" + std::string(1, key), button);
+        connect(button, &QAbstractButton::clicked, this, [this, key] { OnDialPadKey(key); });
+    }
+
+    speaker_ = new LevelSliderWidget(manager_, skin_, CSkinSlider::kSpeakerId, this);
+    microphone_ = new LevelSliderWidget(manager_, skin_, CSkinSlider::kMicrophoneId, this);
+    connect(AddButton("speaker_button", "key", "main_window:SpeakerButton", "Spk", "main_window:SpeakerTip",
+                      "Speaker volume"),
+            &QAbstractButton::clicked, this, [this] { speaker_->Popup(); });
+    connect(AddButton("microphone_button", "key", "main_window:MicrophoneButton", "Mic",
+                      "main_window:MicrophoneTip", "Microphone volume"),
+            &QAbstractButton::clicked, this, [this] { microphone_->Popup(); });
+
+    // The status strip's menu.
+    menu_ = new QMenu(this);
+    menu_->addAction(DialogText("main_menu:Proxys", "Proxies…"), this,
+                     [this] { manager_.OpenSettingsDialogOnRequest(); });
+    menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
+                     [this] { ToggleDiagnostics(); });
+    menu_->addSeparator();
+    menu_->addAction(DialogText("main_menu:Exit", "Exit"), this, [this] { manager_.BeginClose(); });
+    SkinButton* menuButton =
+        AddButton("menu_button", "key", "main_window:Menu", "\u2630", "main_window:MenuTip", "Menu");
+    connect(menuButton, &QAbstractButton::clicked, this,
+            [this, menuButton] { menu_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
+
+    diagnostics_ = std::make_unique<DiagnosticsWindow>(manager_.GetDiagnostics());
+
+    // The call time moves once a second while a call is connected; otherwise nothing repaints.
+    callClock_ = new QTimer(this);
+    callClock_->setInterval(1000);
+    connect(callClock_, &QTimer::timeout, display_, [this] { display_->update(); });
+
+    UpdateButtons();
+    show();
+    dialField_->setFocus();
+}
+
+MainWindow::~MainWindow() = default;
+
+SkinButton* MainWindow::AddButton(std::string_view element, std::string_view colour,
+                                  std::string_view labelKey, std::string_view label, std::string_view tipKey,
+                                  std::string_view tip) {
+    auto* button = new SkinButton(skin_, colour, DialogText(labelKey, label), DialogText(tipKey, tip), this);
+    button->setGeometry(ToQRect(skin_.Rect(element)));
+    buttons_.emplace_back(std::string(element), button);
+    return button;
+}
+
+SkinButton* MainWindow::Button(std::string_view element) const {
+    for (const auto& [name, button] : buttons_) {
+        if (name == element) return button;
+    }
+    return nullptr;
+}
+
+void MainWindow::Refresh() {
+    // Many reports in one pass give one repaint.
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        UpdateButtons();
+        display_->update();
+    });
+}
+
+void MainWindow::UpdateButtons() {
+    const LineId current = manager_.GetCurrentLine();
+    bool connected = false;
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        SkinButton* button = Button("line_button_" + std::to_string(n));
+        const CUiLineRecord* record = manager_.FindLine(LineId(n));
+        button->setChecked(current == LineId(n));
+        QString label = DialogText("main_window:LineButton", "Line %1").arg(n);
+        if (record && !IsLineIdle(record->state) && record->state != CallState::Ended)
+            label += QStringLiteral(" \u25CF");
+        button->setText(label);
+        if (record && IsLineStateIn15To18(record->state)) connected = true;
+    }
+    const bool ringing = !manager_.FlashedIncomingLine().IsNone();
+    Button("refuse_button")->setEnabled(ringing);
+    Button("forward_button")->setEnabled(ringing);
+    Button("mute_button")->setChecked(manager_.GetToggle(UiToggle::Mute));
+    Button("dnd_button")->setChecked(manager_.GetToggle(UiToggle::DoNotDisturb));
+    Button("auto_answer_button")->setChecked(manager_.GetToggle(UiToggle::AutoAnswer));
+    Button("auto_conference_button")->setChecked(manager_.GetToggle(UiToggle::AutoConference));
+    Button("conference_button")->setCheckable(true);
+    Button("conference_button")->setChecked(manager_.IsConferenceMode());
+    Button("redial_button")->setEnabled(!manager_.GetLastDialed().Numbers().empty());
+    if (connected && !callClock_->isActive())
+        callClock_->start();
+    else if (!connected && callClock_->isActive())
+        callClock_->stop();
+    update();
+}
+
+void MainWindow::SetHidden(bool hidden) { setVisible(!hidden); }
+
+void MainWindow::OpenSettingsDialog() {
+    // Not inside the work that asked: the sheet runs its own loop.
+    QTimer::singleShot(0, this, [this] {
+        if (manager_.IsDialogShowing()) return;
+        manager_.SetDialogShowing(true);
+        ProxySheet sheet([this] { manager_.ApplyAccountChange(); }, this);
+        sheet.setObjectName(QStringLiteral("proxySheet"));
+        sheet.exec();
+        manager_.SetDialogShowing(false);
+        dialField_->setFocus();
+    });
+}
+
+void MainWindow::ShowDiagnosticsText() {
+    if (diagnostics_ && diagnostics_->isVisible()) diagnostics_->ShowText();
+}
+
+void MainWindow::ToggleDiagnostics() {
+    if (diagnostics_->isVisible()) {
+        diagnostics_->hide();
+        activateWindow();
+        dialField_->setFocus();
+        return;
+    }
+    diagnostics_->show();
+    diagnostics_->raise();
+    diagnostics_->ShowText();
+}
+
+void MainWindow::OnEnter() {
+    // A ringing call comes first: Enter answers it.
+    if (!manager_.FlashedIncomingLine().IsNone() && manager_.Answer()) return;
+    const std::string typed = dialField_->text().toStdString();
+    if (typed.empty()) return;
+    if (manager_.Dial(typed)) dialField_->clear();
+}
+
+void MainWindow::OnEscape() {
+    if (manager_.HangUp()) return;
+    if (manager_.RefuseRinging()) return;
+    dialField_->clear();
+}
+
+void MainWindow::OnDialPadKey(char key) {
+    if (manager_.SendDtmf(key)) return;
+    dialField_->insert(QString(QLatin1Char(key)));
+    dialField_->setFocus();
+}
+
+void MainWindow::OnRedial() {
+    const std::string latest = manager_.GetLastDialed().Latest();
+    if (latest.empty()) return;
+    dialField_->setText(FromUtf8(latest));
+    OnEnter();
+}
+
+void MainWindow::ShowRedialMenu() {
+    QMenu list(this);
+    for (const std::string& number : manager_.GetLastDialed().Numbers()) {
+        const QString text = FromUtf8(number);
+        list.addAction(text, this, [this, text] {
+            dialField_->setText(text);
+            dialField_->setFocus();
+        });
+    }
+    if (!manager_.GetLastDialed().Numbers().empty()) {
+        list.addSeparator();
+        list.addAction(DialogText("main_window:ClearRedial", "Clear the list"), this, [this] {
+            manager_.GetLastDialed().Clear();
+            manager_.GetLastDialed().Save();
+            UpdateButtons();
+        });
+    }
+    list.exec(QCursor::pos());
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        OnEscape();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnEnter();
+        return;
+    }
+    if (event->key() == Qt::Key_F9) {
+        ToggleDiagnostics();
+        return;
+    }
+    // Typing anywhere in the window goes to the dial field.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        dialField_->setFocus();
+        dialField_->insert(event->text());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect strip = ToQRect(skin_.Rect("status_area"));
+    const int menuLeft = skin_.Rect("menu_button").x;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Rgb(skin_.Colour(manager_.IsRegistered() ? "registered" : "unregistered")));
+    painter.drawEllipse(QPointF(strip.x() + 14, strip.center().y() + 0.5), 4, 4);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(Rgb(skin_.Colour("text_dim")));
+    DrawPlainLine(painter, QRect(strip.x() + 24, strip.y(), menuLeft - strip.x() - 28, strip.height()),
+                  FromUtf8(manager_.GetStatusText()), Qt::AlignLeft);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window closes the phone, after the SIP manager has unregistered.
+    event->ignore();
+    manager_.BeginClose();
+}
+
+}  // namespace ringwell

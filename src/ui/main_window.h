@@ -1,0 +1,129 @@
+// The skinned main window: the display of registration and lines, the dial field, the line, call and
+// feature keys, the dial pad and the two level sliders, laid out from the skin and drawn as vector shapes
+// so that it stays sharp at any screen density.
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ui/skin/level_slider.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/ui_view.h"
+
+class QLineEdit;
+class QMenu;
+class QTimer;
+
+namespace ringwell {
+
+class CUiManager;
+class DiagnosticsWindow;
+
+// A key of the skin: a rounded shape with a label, lit while checked.
+class SkinButton : public QAbstractButton {
+  public:
+    SkinButton(const SkinLayout& skin, std::string_view fillColour, const QString& label, const QString& tip,
+               QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor fill_;
+    QColor text_;
+    QColor on_;
+};
+
+// The display: registration, the current line's state, the other party, codec, call time and meters.
+class DisplayPanel : public QWidget {
+  public:
+    DisplayPanel(CUiManager& manager, const SkinLayout& skin, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    CUiManager& manager_;
+    const SkinLayout& skin_;
+};
+
+// A level slider of the skin over the display, shown by its button and hidden by a tap on its cap.
+class LevelSliderWidget : public QWidget, public ISkinElementOwner {
+  public:
+    LevelSliderWidget(CUiManager& manager, const SkinLayout& skin, std::uint32_t identifier, QWidget* parent);
+    [[nodiscard]] CSkinSlider& Slider() { return slider_; }
+    void Popup();
+
+    void InvalidateElement(const SkinRect& area) override;
+    void OnElementChanged(std::uint32_t identifier, std::uint32_t value) override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    [[nodiscard]] SkinPoint ToSkin(const QPointF& p) const;
+
+    CUiManager& manager_;
+    const SkinLayout& skin_;
+    CSkinSlider slider_;
+    bool initialised_ = false;
+};
+
+class MainWindow : public QWidget, public IUiView {
+  public:
+    MainWindow(CUiManager& manager, std::string_view skinIni);
+    ~MainWindow() override;
+
+    void Refresh() override;
+    [[nodiscard]] bool IsShown() const override { return isVisible(); }
+    void SetHidden(bool hidden) override;
+    void OpenSettingsDialog() override;
+    void ShowDiagnosticsText() override;
+
+    // For tests and the screenshots: the widgets a user reaches.
+    [[nodiscard]] QLineEdit* DialField() const { return dialField_; }
+    [[nodiscard]] SkinButton* Button(std::string_view element) const;
+    [[nodiscard]] LevelSliderWidget* SpeakerSlider() const { return speaker_; }
+    [[nodiscard]] LevelSliderWidget* MicrophoneSlider() const { return microphone_; }
+    [[nodiscard]] QMenu* Menu() const { return menu_; }
+    [[nodiscard]] DiagnosticsWindow* Diagnostics() const { return diagnostics_.get(); }
+    void ToggleDiagnostics();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The status strip: registration and the latest status message.
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    SkinButton* AddButton(std::string_view element, std::string_view colour, std::string_view labelKey,
+                          std::string_view label, std::string_view tipKey, std::string_view tip);
+    void OnEnter();
+    void OnEscape();
+    void OnDialPadKey(char key);
+    void OnRedial();
+    void UpdateButtons();
+    void ShowRedialMenu();
+
+    CUiManager& manager_;
+    SkinLayout skin_;
+    DisplayPanel* display_ = nullptr;
+    QLineEdit* dialField_ = nullptr;
+    std::vector<std::pair<std::string, SkinButton*>> buttons_;
+    LevelSliderWidget* speaker_ = nullptr;
+    LevelSliderWidget* microphone_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QTimer* callClock_ = nullptr;
+    std::unique_ptr<DiagnosticsWindow> diagnostics_;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace ringwell

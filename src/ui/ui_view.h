@@ -1,0 +1,20 @@
+// What the UI manager asks of its main window, so that its logic does not depend on how the window is
+// drawn, or on there being one.
+#pragma once
+
+namespace ringwell {
+
+class IUiView {
+  public:
+    virtual ~IUiView() = default;
+
+    // Something shown changed: the window repaints once, soon.
+    virtual void Refresh() = 0;
+    [[nodiscard]] virtual bool IsShown() const = 0;
+    virtual void SetHidden(bool hidden) = 0;
+    // The settings dialog: the proxy sheet. It opens after the current work, never inside it.
+    virtual void OpenSettingsDialog() = 0;
+    virtual void ShowDiagnosticsText() = 0;
+};
+
+}  // namespace ringwell

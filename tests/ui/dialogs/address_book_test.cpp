@@ -1,0 +1,99 @@
+#include "ui/dialogs/address_book.h"
+
+#include <gtest/gtest.h>
+
+#include "book_fixture.h"
+
+namespace ringwell {
+namespace {
+
+using testing::BookTest;
+
+class AddressBook : public BookTest {
+  protected:
+    void StoreEntry(std::size_t n, std::string_view name) {
+        const auto k = std::to_string(n);
+        store_->SetSettingInt("address_book:ProxyID" + k, 0, false);
+        store_->SetSetting("address_book:CallerIDName" + k, name, false);
+        store_->SetSetting("address_book:CallerIDSIPURL" + k, std::string("sip:") + std::string(name), false);
+    }
+    [[nodiscard]] std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : LoadAddressBook(*store_)) names.push_back(entry.name);
+        return names;
+    }
+};
+
+TEST_F(AddressBook, SavedEntriesComeBackAfterARestartUnderTheStoredKeys) {
+    EXPECT_TRUE(LoadAddressBook(*store_).empty());
+    const std::vector<AddressBookEntry> entries = {
+        {"Ann", "sip:ann@example.com", "12", 2, 1},
+        {"Bo \"the\" Ek, Jr.", "sip:bo@example.com", "", 1, 0},
+    };
+    ASSERT_FALSE(SaveAddressBook(*store_, entries));
+    Restart();
+    EXPECT_EQ(LoadAddressBook(*store_), entries);
+    // Proxy "2" is stored as index 1.
+    EXPECT_EQ(store_->GetSettingInt("address_book:ProxyID1", 99), 1U);
+    EXPECT_EQ(store_->GetSetting("address_book:CallerIDSIPURL2", "").str(), "sip:bo@example.com");
+    EXPECT_EQ(store_->GetSettingInt("address_book:Type1", 99), 2U);
+    EXPECT_EQ(store_->GetSetting("address_book:SpeedDial1", "").str(), "12");
+    ASSERT_TRUE(LoadAddressBookEntry(*store_, 2));
+    EXPECT_FALSE(LoadAddressBookEntry(*store_, 3));
+}
+
+TEST_F(AddressBook, ADeletedContactLeavesNothingBehind) {
+    StoreEntry(1, "Ann");
+    StoreEntry(2, "Bo");
+    ASSERT_FALSE(SaveAddressBook(*store_, std::vector<AddressBookEntry>{LoadAddressBook(*store_)[1]}));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Bo"});
+    for (const auto* field : {"ProxyID2", "CallerIDName2", "CallerIDSIPURL2", "Type2", "SpeedDial2"}) {
+        EXPECT_FALSE(Stored(std::string("address_book:") + field)) << field;
+    }
+    ASSERT_FALSE(SaveAddressBook(*store_, {}));
+    Restart();
+    EXPECT_TRUE(Names().empty());
+    EXPECT_FALSE(Stored("address_book:ProxyID1"));
+}
+
+TEST_F(AddressBook, ASavedShorterListRemovesEveryEntryBehindIt) {
+    for (std::size_t n = 1; n <= 4; ++n) StoreEntry(n, "n" + std::to_string(n));
+    StoreEntry(6, "hidden");
+    ASSERT_FALSE(SaveAddressBook(*store_, std::vector<AddressBookEntry>{LoadAddressBook(*store_)[0]}));
+    // Entries 3 and 4 do not come back when an append fills number 2; the one above the gap does.
+    ASSERT_FALSE(AppendAddressBookEntry(*store_, {"new", "sip:new", "", 0, 0}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"n1", "new"}));
+    for (const auto* key : {"address_book:CallerIDName3", "address_book:ProxyID4"})
+        EXPECT_FALSE(Stored(key)) << key;
+    EXPECT_TRUE(Stored("address_book:ProxyID6"));
+}
+
+TEST_F(AddressBook, AGapHidesLaterEntriesUntilAnAppendFillsIt) {
+    StoreEntry(1, "Ann");
+    StoreEntry(2, "Bo");
+    StoreEntry(4, "Dee");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Bo"}));
+    ASSERT_FALSE(AppendAddressBookEntry(*store_, {"Cy", "sip:cy", "", 0, 3}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Bo", "Cy", "Dee"}));
+    // The next append goes past the entry that came back into view.
+    ASSERT_FALSE(AppendAddressBookEntries(
+        *store_, std::vector<AddressBookEntry>{{"Eve", "sip:eve", "", 0, 0}, {"Fay", "sip:fay", "", 0, 0}}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Bo", "Cy", "Dee", "Eve", "Fay"}));
+}
+
+TEST_F(AddressBook, ANonNumericProxyTextReadsAsMinusOne) {
+    ASSERT_FALSE(SaveAddressBook(*store_, std::vector<AddressBookEntry>{{"Ann", "sip:ann", "", 0, -1}}));
+    EXPECT_EQ(LoadAddressBook(*store_).at(0).proxyIndex, -1);
+}
+
+TEST(PhoneTypes, NamesFollowTheTypeTable) {
+    const struct {
+        std::uint32_t type;
+        std::string_view name;
+    } cases[] = {{0, "Work"}, {1, "Home"}, {2, "Cell"}, {3, ""}, {4, "Work"}, {7, "Work"}};
+    for (const auto& c : cases) EXPECT_EQ(GetPhoneTypeName(c.type), c.name) << c.type;
+    EXPECT_EQ(PhoneTypeNames().size(), 3U);
+}
+
+}  // namespace
+}  // namespace ringwell

@@ -1,0 +1,205 @@
+// The main window and the proxy sheet with real clicks and keys, against a recording SIP manager; with
+// RINGWELL_SCREENSHOT_DIR set, each state is also saved as a picture.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "components/owner_thread.h"
+#include "components/recording_managers.h"
+#include "core/thread/work_dispatcher.h"
+#include "resources/embedded_ini.h"
+#include "settings/enciphered_settings.h"
+#include "settings/settings_accessors.h"
+#include "settings/settings_fixture.h"
+#include "ui/dialogs/proxy_sheet.h"
+#include "ui/main_window.h"
+#include "ui/ui_manager.h"
+
+namespace ringwell::testing {
+namespace {
+
+QApplication& Toolkit() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "ui_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void Screenshot(QWidget& widget, const char* name) {
+    const char* folder = std::getenv("RINGWELL_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    QApplication::processEvents();
+    widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+class MainWindowTest : public SettingsTest {
+  protected:
+    void SetUp() override {
+        Toolkit();
+        SetSettingsStore(store_.get());
+        LoadIni(resources::DefaultSettingsIni());
+        LoadIni("[general]\nDomain=example.net\n");
+        sip_ = MakeComponent<RecordingSipManager>();
+        sip_->RegisterAll(owner_.Target());
+        UiManagerHost host;
+        host.runToolkitLoop = false;
+        ui_ = MakeComponent<CUiManager>(std::move(host));
+        ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
+        VsGetWorkDispatcher().Notify(1, true);
+        VsGetWorkDispatcher().Notify(2, true);
+        window_ = dynamic_cast<MainWindow*>(ui_->GetView());
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(sip_->WaitForCalls(3));  // start-up and the two volumes
+        seen_ = sip_->Texts().size();
+    }
+
+    void TearDown() override {
+        CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
+        dispatcher.Notify(5, true);
+        ui_->UnregisterAll();
+        sip_->UnregisterAll();
+        dispatcher.ReleaseComponents();
+        ui_.reset();
+        sip_.reset();
+        SetSettingsStore(nullptr);
+    }
+
+    // The SIP manager's calls after the step, once they have arrived.
+    std::vector<std::string> Calls(std::size_t count) {
+        EXPECT_TRUE(sip_->WaitForCalls(seen_ + count));
+        const auto all = sip_->Texts();
+        std::vector<std::string> calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, all.size())),
+                                       all.end());
+        seen_ = all.size();
+        return calls;
+    }
+
+    OwnerThread owner_;
+    ComponentPtr<RecordingSipManager> sip_;
+    ComponentPtr<CUiManager> ui_;
+    MainWindow* window_ = nullptr;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {
+    ui_->ShowRegistrationState(2);
+    QLineEdit* field = window_->DialField();
+    EXPECT_EQ(window_->focusWidget(), field) << "the window opens ready to type";
+    Screenshot(*window_, "idle");
+
+    QTest::keyClicks(window_, "555 12-34");  // typed anywhere, it lands in the field
+    EXPECT_EQ(field->text(), "555 12-34");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(Calls(2), (std::vector<std::string>{
+                            "SelectLine | line 1",
+                            "PlaceCall | line 1 | 'sip:5551234@example.net' | u32 0 | '555 12-34'"}));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
+    ui_->SetLineCaller(LineId(1), CVsString("<b>Bob</b> & Co"), CVsString("sip:5551234@example.net"),
+                       CVsString("c1"));
+    ui_->SetLineCodec(LineId(1), PayloadType::G711uLaw);
+    Screenshot(*window_, "connected");
+
+    // A second call on the other line: the first is held by choosing the line.
+    field->setText("alice");
+    QTest::mouseClick(window_->Button("call_button"), Qt::LeftButton);
+    EXPECT_EQ(Calls(2),
+              (std::vector<std::string>{"SelectLine | line 2",
+                                        "PlaceCall | line 2 | 'sip:alice@example.net' | u32 0 | 'alice'"}));
+    ui_->UpdateLineState(LineId(1), -1, CallState::OnHold, false);
+    ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
+    QTest::mouseClick(window_->Button("conference_button"), Qt::LeftButton);
+    QTest::mouseClick(window_->Button("attended_transfer_button"), Qt::LeftButton);
+    QTest::mouseClick(window_->Button("dial_pad_5"), Qt::LeftButton);
+    EXPECT_EQ(Calls(3),
+              (std::vector<std::string>{"EvaluateConference | true", "TransferToLine | line 2 | line 1",
+                                        "SendDtmf | line 2 | u32 5 | true | false"}));
+    Screenshot(*window_, "two_calls");
+
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"HangUp | line 2"}));
+    ui_->EndLineCall(LineId(2));
+    QTest::mouseClick(window_->Button("line_button_1"), Qt::LeftButton);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"SelectLine | line 1"}));
+    ui_->EndLineCall(LineId(1));
+
+    // An incoming call: Enter answers it.
+    ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
+    ui_->SetLineCaller(LineId(2), CVsString("Carol"), CVsString("sip:carol@example.net"), CVsString("c2"));
+    Screenshot(*window_, "incoming");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"SelectLine | line 2"}));
+
+    // Escape with nothing to end clears the field; paste puts the clipboard in it.
+    ui_->EndLineCall(LineId(2));
+    field->setText("junk");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    QApplication::clipboard()->setText("sip:dave@example.org");
+    QTest::keySequence(field, QKeySequence::Paste);
+    EXPECT_EQ(field->text(), "sip:dave@example.org");
+}
+
+TEST_F(MainWindowTest, EveryButtonHasATipAndAName) {
+    for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->text().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, TogglesAndSlidersReachTheSipManager) {
+    QTest::mouseClick(window_->Button("mute_button"), Qt::LeftButton);
+    QTest::mouseClick(window_->Button("dnd_button"), Qt::LeftButton);
+    EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetMute | true", "SetDoNotDisturb | true"}));
+    EXPECT_TRUE(window_->Button("mute_button")->isChecked());
+
+    QTest::mouseClick(window_->Button("speaker_button"), Qt::LeftButton);
+    LevelSliderWidget* slider = window_->SpeakerSlider();
+    ASSERT_TRUE(slider->isVisible());
+    Screenshot(*window_, "speaker_slider");
+    QTest::keyClick(slider, Qt::Key_Down);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"SetSpeakerVolume | u32 91"}));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, 4));  // the cap closes it
+    EXPECT_FALSE(slider->isVisible());
+}
+
+TEST_F(MainWindowTest, TheProxySheetSaysWhatIsMissingAndAppliesTheAccount) {
+    int applied = 0;
+    ProxySheet sheet([&applied] { ++applied; }, nullptr);
+    sheet.show();
+    ProxyPageWidget* page = sheet.Page(0);
+    EXPECT_EQ(page->Field(ProxyField::Password)->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(page->ApplyButton()->isEnabled());
+    QTest::keyClicks(page->Field(ProxyField::Username), "ann");
+    QTest::mouseClick(page->ApplyButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->Problem()->text().isEmpty()) << "an empty display name was passed over in silence";
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(GetSetting("general:Username", "").view(), "");
+    Screenshot(sheet, "proxy_sheet_missing");
+
+    QTest::keyClicks(page->Field(ProxyField::DisplayName), "Ann");
+    QTest::keyClicks(page->Field(ProxyField::Password), "pa ss");
+    QTest::mouseClick(page->ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(GetSetting("general:Username", "").view(), "ann");
+    EXPECT_EQ(GetSetting("general:DisplayName", "").view(), "Ann");
+    EXPECT_EQ(GetEncipheredSetting("general:Password", "").view(), "pa ss");
+    EXPECT_FALSE(HasPermanentSetting("general:ProxyServerEnabled")) << "an untouched switch was written";
+    EXPECT_EQ(AllFiles().find("pa ss"), std::string::npos);
+    EXPECT_FALSE(page->ApplyButton()->isEnabled());
+    Screenshot(sheet, "proxy_sheet_saved");
+}
+
+}  // namespace
+}  // namespace ringwell::testing

@@ -1,0 +1,235 @@
+// The main window's logic without a window: the dial rules, the level slider, the proxy sheet's pages and
+// the last dialed numbers, over a settings store in a fresh user folder.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "settings/enciphered_settings.h"
+#include "settings/settings_accessors.h"
+#include "settings/settings_fixture.h"
+#include "ui/dial_address.h"
+#include "ui/dialogs/last_dialed.h"
+#include "ui/dialogs/proxy_page.h"
+#include "ui/skin/level_slider.h"
+#include "ui/skin/skin_layout.h"
+
+namespace ringwell::testing {
+namespace {
+
+TEST(DialAddressTest, NumbersNamesAndAddresses) {
+    const struct {
+        const char* typed;
+        const char* domain;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"555 123-45.67", "example.net", "sip:5551234567@example.net"},
+        {"+1 (555) 010-9999", "example.net", "sip:+15550109999@example.net"},
+        {"*72#", "example.net", "sip:*72#@example.net"},
+        {"alice", "example.net", "sip:alice@example.net"},
+        {"  bob  ", "example.net", "sip:bob@example.net"},
+        {"carol@other.org", "example.net", "carol@other.org"},
+        {"sip:dave@10.0.0.2:5070", "example.net", "sip:dave@10.0.0.2:5070"},
+        {"SIP:Erin@Host", "", "SIP:Erin@Host"},
+        {"5551234", "", std::nullopt},  // no domain to put after it
+        {"", "example.net", std::nullopt},
+        {"   ", "example.net", std::nullopt},
+        {"john doe", "example.net", std::nullopt},  // a name cannot hold blanks
+        {"- ()", "example.net", std::nullopt},      // separators alone are neither number nor name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormDialAddress(c.typed, c.domain), c.address) << "typed '" << c.typed << "'";
+    }
+}
+
+class RecordingOwner final : public ISkinElementOwner {
+  public:
+    void InvalidateElement(const SkinRect&) override { ++repaints; }
+    void OnElementChanged(std::uint32_t id, std::uint32_t value) override { changes.emplace_back(id, value); }
+    int repaints = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> changes;
+};
+
+class SliderTest : public ::testing::Test {
+  protected:
+    SliderTest() {
+        // The knob's skin place is at the bottom; the mask covers the first 4 rows of the track.
+        slider_.Create(
+            {20, 162, 30, 53}, {20, 200, 30, 7}, {}, [](std::int32_t, std::int32_t y) { return y < 4; }, 1,
+            200);
+        slider_.SetUpKey(39, CSkinSlider::KeyKind::KeyDown);
+        slider_.SetDownKey(37, CSkinSlider::KeyKind::KeyDown);
+    }
+    RecordingOwner owner_;
+    CSkinSlider slider_{owner_, CSkinSlider::kMicrophoneId};
+};
+
+TEST_F(SliderTest, MapsValuesAndPositionsBothWays) {
+    EXPECT_EQ(slider_.GetValue(), 200u) << "a new slider starts at its maximum";
+    EXPECT_EQ(slider_.Knob().y, 200) << "the knob stays where the skin put it";
+    slider_.SetValue(100, false);
+    EXPECT_EQ(slider_.Knob().y, 185);
+    EXPECT_EQ(slider_.PositionToValue(185), 100u);
+    EXPECT_TRUE(owner_.changes.empty());
+    slider_.SetValue(500, true);
+    EXPECT_EQ(slider_.GetValue(), 200u);
+    EXPECT_EQ(slider_.Knob().y, 162);
+    slider_.SetValue(0, true);
+    EXPECT_EQ(slider_.GetValue(), 1u);
+    EXPECT_EQ(slider_.Knob().y, 208);
+    EXPECT_EQ(owner_.changes.size(), 2u);
+}
+
+TEST_F(SliderTest, DragsTapsAndKeys) {
+    slider_.SetValue(100, false);
+    // A tap within 5 pixels of the knob grabs it and reports at once.
+    EXPECT_TRUE(slider_.OnButtonDown({25, 183}));
+    ASSERT_EQ(owner_.changes.size(), 1u);
+    EXPECT_EQ(owner_.changes.back().second, 100u);
+    slider_.OnMouseMove({100, 100});  // far above the top: the maximum; only y counts
+    EXPECT_EQ(slider_.GetValue(), 200u);
+    slider_.OnMouseMove({100, 100});
+    EXPECT_EQ(owner_.changes.size(), 3u) << "every move reports, changed or not";
+    EXPECT_TRUE(slider_.OnButtonUp({25, 400}));
+    EXPECT_EQ(slider_.GetValue(), 1u);
+    EXPECT_FALSE(slider_.IsDragging());
+
+    slider_.SetValue(100, false);
+    EXPECT_TRUE(slider_.OnButtonDown({25, 168}));  // above the knob, beyond the margin
+    EXPECT_EQ(slider_.GetValue(), 109u);
+    EXPECT_TRUE(slider_.OnButtonDown({25, 214}));
+    EXPECT_EQ(slider_.GetValue(), 100u);
+
+    slider_.SetValue(195, false);
+    EXPECT_FALSE(slider_.OnKeyDown(39)) << "a bound key steps but is not taken";
+    EXPECT_EQ(slider_.GetValue(), 200u);
+    slider_.SetValue(5, false);
+    slider_.OnKeyDown(37);
+    EXPECT_EQ(slider_.GetValue(), 1u);
+    EXPECT_FALSE(slider_.OnChar(37)) << "a key-down binding does not answer characters";
+
+    // A tap on the mask hides the slider without a value; hidden, it ignores everything.
+    const std::size_t before = owner_.changes.size();
+    EXPECT_TRUE(slider_.OnButtonDown({25, 165}));
+    EXPECT_FALSE(slider_.IsVisible());
+    EXPECT_EQ(owner_.changes.size(), before);
+    EXPECT_FALSE(slider_.OnButtonDown({25, 185}));
+    slider_.OnKeyDown(39);
+    EXPECT_EQ(owner_.changes.size(), before);
+    const int repaints = owner_.repaints;
+    slider_.SetVisible(false);
+    EXPECT_EQ(owner_.repaints, repaints) << "no repaint when nothing changed";
+}
+
+TEST(SliderStepTest, ASmallSpanDoesNotStepButStillReports) {
+    RecordingOwner owner;
+    CSkinSlider slider(owner, CSkinSlider::kSpeakerId);
+    slider.Create({0, 0, 10, 50}, {0, 20, 10, 5}, {}, nullptr, 5, 20);
+    EXPECT_EQ(slider.Step(), 0u);
+    slider.SetValue(10, false);
+    EXPECT_TRUE(slider.OnButtonDown({5, 2}));
+    EXPECT_EQ(slider.GetValue(), 10u);
+    ASSERT_EQ(owner.changes.size(), 1u);
+}
+
+TEST(SkinLayoutTest, TheTextReplacesBuiltInPlacesAndRefusesWhatItCannotRead) {
+    SkinLayout skin;
+    const auto refused = skin.Load(
+        "[layout]\ncall_button=1,2,3,4\nhangup_button=1,2\n[colours]\naccent=#102030\n"
+        "call=blue\n[window]\nHeight=500\n");
+    EXPECT_EQ(skin.Rect("call_button"), (SkinRect{1, 2, 3, 4}));
+    EXPECT_EQ(skin.Rect("hangup_button").width, 108) << "a refused line keeps the built-in place";
+    EXPECT_EQ(skin.Colour("accent"), 0x102030u);
+    EXPECT_EQ(skin.Height(), 500);
+    EXPECT_EQ(skin.Width(), 240);
+    EXPECT_EQ(refused.size(), 2u);
+}
+
+class SettingsBackedTest : public SettingsTest {
+  protected:
+    SettingsBackedTest() { SetSettingsStore(store_.get()); }
+    ~SettingsBackedTest() override { SetSettingsStore(nullptr); }
+    void RestartPhone() {
+        SetSettingsStore(nullptr);
+        Restart();
+        SetSettingsStore(store_.get());
+    }
+};
+
+using ProxyPageTest = SettingsBackedTest;
+
+TEST_F(ProxyPageTest, AnUntouchedPageKeepsTheAccountEnabledAndTheTunnelAutomatic) {
+    // The built-in defaults: accounts on, the tunnel decided automatically.
+    LoadIni("[general]\nProxyServerEnabled=1\nDisplayName=Ann\n[burrow]\nUseBurrow=-1\n");
+    const ProxyPageValues loaded = LoadProxyPage(0);
+    EXPECT_TRUE(loaded.enabled);
+    EXPECT_EQ(loaded.burrow, BurrowUse::Automatic);
+    ProxyPageValues edited = loaded;
+    edited.Text(ProxyField::Password) = "s3cret pass";
+    EXPECT_TRUE(SaveProxyPage(0, loaded, edited));
+    RestartPhone();
+    LoadIni("[general]\nProxyServerEnabled=1\n[burrow]\nUseBurrow=-1\n");
+    EXPECT_FALSE(HasPermanentSetting("general:ProxyServerEnabled"));
+    EXPECT_EQ(GetSettingInt("general:ProxyServerEnabled", 0), 1u);
+    EXPECT_EQ(GetSettingInt("burrow:UseBurrow", 7), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(GetEncipheredSetting("general:Password", ""), "s3cret pass");
+    EXPECT_EQ(AllFiles().find("s3cret"), std::string::npos) << "the password was stored in the clear";
+    EXPECT_EQ(GetSetting("general:DisplayName", "").view(), "") << "an untouched text was written";
+}
+
+TEST_F(ProxyPageTest, PagesUseTheirNumberedNamesAndTheSharedTunnelSwitch) {
+    LoadIni("[general]\nProxyServer3=p4.example.net\nProxyServerEnabled3=0\n");
+    ProxyPageValues loaded = LoadProxyPage(3);
+    EXPECT_EQ(loaded.Text(ProxyField::ProxyServer), "p4.example.net");
+    EXPECT_FALSE(loaded.enabled);
+    ProxyPageValues edited = loaded;
+    edited.Text(ProxyField::ProxyServer) = "new.example.net";
+    edited.enabled = true;
+    edited.burrow = BurrowUse::On;
+    SaveProxyPage(3, loaded, edited);
+    EXPECT_EQ(GetSetting("general:ProxyServer3", "").view(), "new.example.net");
+    EXPECT_EQ(GetSetting("general:ProxyServer", "").view(), "");
+    EXPECT_EQ(GetSettingInt("general:ProxyServerEnabled3", 0), 1u);
+    EXPECT_EQ(GetSettingInt("burrow:UseBurrow", 0), 1u);
+    EXPECT_EQ(ProxyFieldKey(ProxyField::Domain, 0), "general:Domain");
+    EXPECT_EQ(ProxyEnabledKey(2), "general:ProxyServerEnabled2");
+}
+
+TEST(ProxyPageCheckTest, SaysWhatIsMissing) {
+    ProxyPageValues values;
+    EXPECT_EQ(CheckProxyPage(values, false), ProxyPageProblem::MissingDisplayName);
+    values.Text(ProxyField::DisplayName) = "Ann";
+    EXPECT_EQ(CheckProxyPage(values, false), ProxyPageProblem::MissingDomain);
+    EXPECT_EQ(CheckProxyPage(values, true), std::nullopt) << "a direct-dialling account needs no domain";
+    values.Text(ProxyField::Domain) = "example.net";
+    EXPECT_EQ(CheckProxyPage(values, false), ProxyPageProblem::MissingUsername);
+    values.Text(ProxyField::Username) = "ann";
+    EXPECT_EQ(CheckProxyPage(values, false), std::nullopt);
+}
+
+using LastDialedTest = SettingsBackedTest;
+
+TEST_F(LastDialedTest, LoadsAcrossGapsUpToFiftyAndRemovedNumbersStayRemoved) {
+    LoadIni("[last_dialed]\nNumber1=111\nNumber2=222\nNumber4=444\nNumber51=5151\n");
+    LastDialedList list;
+    list.Load();
+    EXPECT_EQ(list.Numbers(), (std::vector<std::string>{"111", "222", "444"}));
+
+    list.Add("222");
+    EXPECT_EQ(list.Numbers(), (std::vector<std::string>{"222", "111", "444"}))
+        << "a redial moves to the front";
+    list.Save();
+    list.Remove("111");
+    list.Remove("444");
+    list.Save();
+    RestartPhone();
+    LastDialedList again;
+    again.Load();
+    EXPECT_EQ(again.Numbers(), (std::vector<std::string>{"222"})) << "removed numbers came back";
+
+    for (int i = 0; i < 60; ++i) again.Add(std::to_string(1000 + i));
+    EXPECT_EQ(again.Numbers().size(), LastDialedList::kStoredLimit);
+    EXPECT_EQ(again.Latest(), "1059");
+}
+
+}  // namespace
+}  // namespace ringwell::testing
