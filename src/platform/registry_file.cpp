@@ -24,6 +24,12 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = LowerAscii(c);
+    return folded;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
@@ -311,6 +317,33 @@ std::string RegistryFile::NormalizeKey(std::string_view key) {
     return normal;
 }
 
+const RegistryEntry* RegistryFile::Key::Find(std::string_view name) const {
+    const auto found = byName.find(FoldCase(name));
+    return found == byName.end() ? nullptr : &values[found->second];
+}
+
+RegistryEntry* RegistryFile::Key::Find(std::string_view name) {
+    const auto found = byName.find(FoldCase(name));
+    return found == byName.end() ? nullptr : &values[found->second];
+}
+
+void RegistryFile::Key::Add(std::string name, RegistryValue value) {
+    byName.emplace(FoldCase(name), values.size());
+    values.push_back(RegistryEntry{std::move(name), std::move(value)});
+}
+
+bool RegistryFile::Key::Remove(std::string_view name) {
+    const auto found = byName.find(FoldCase(name));
+    if (found == byName.end()) return false;
+    const std::size_t at = found->second;
+    byName.erase(found);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [folded, position] : byName) {
+        if (position > at) --position;
+    }
+    return true;
+}
+
 RegistryFile::Key* RegistryFile::FindKey(std::string_view normalizedKey) {
     for (auto& key : keys_) {
         if (EqualNoCase(key.path, normalizedKey)) return &key;
@@ -325,36 +358,28 @@ const RegistryFile::Key* RegistryFile::FindKey(std::string_view normalizedKey) c
 const RegistryValue* RegistryFile::Find(std::string_view key, std::string_view name) const {
     const Key* found = FindKey(NormalizeKey(key));
     if (!found) return nullptr;
-    for (const auto& entry : found->values) {
-        if (EqualNoCase(entry.name, name)) return &entry.value;
-    }
-    return nullptr;
+    const RegistryEntry* entry = found->Find(name);
+    return entry ? &entry->value : nullptr;
 }
 
 void RegistryFile::CreateKey(std::string_view key) {
     auto normal = NormalizeKey(key);
-    if (!FindKey(normal)) keys_.push_back(Key{std::move(normal), {}});
+    if (!FindKey(normal)) keys_.push_back(Key{std::move(normal), {}, {}});
 }
 
 void RegistryFile::Set(std::string_view key, std::string_view name, RegistryValue value) {
     CreateKey(key);
     Key* found = FindKey(NormalizeKey(key));
-    for (auto& entry : found->values) {
-        if (EqualNoCase(entry.name, name)) {
-            entry.value = std::move(value);
-            return;
-        }
+    if (RegistryEntry* entry = found->Find(name)) {
+        entry->value = std::move(value);
+        return;
     }
-    found->values.push_back(RegistryEntry{std::string(name), std::move(value)});
+    found->Add(std::string(name), std::move(value));
 }
 
 bool RegistryFile::Remove(std::string_view key, std::string_view name) {
     Key* found = FindKey(NormalizeKey(key));
-    if (!found) return false;
-    const auto before = found->values.size();
-    std::erase_if(found->values,
-                  [name](const RegistryEntry& entry) { return EqualNoCase(entry.name, name); });
-    return found->values.size() != before;
+    return found && found->Remove(name);
 }
 
 bool RegistryFile::KeyExists(std::string_view key) const {
@@ -440,7 +465,7 @@ bool RegistryFile::Parse(std::string_view text, std::string* why) {
             if (!path || !line.empty()) return refuse("badly formed key", lineNumber);
             auto normal = NormalizeKey(*path);
             if (FindKey(normal)) return refuse("key given twice", lineNumber);
-            keys_.push_back(Key{std::move(normal), {}});
+            keys_.push_back(Key{std::move(normal), {}, {}});
             current = &keys_.back();
             continue;
         }
@@ -453,10 +478,8 @@ bool RegistryFile::Parse(std::string_view text, std::string* why) {
         std::string reason;
         auto value = ParseData(line, &reason);
         if (!value) return refuse(reason, lineNumber);
-        for (const auto& entry : current->values) {
-            if (EqualNoCase(entry.name, *name)) return refuse("value given twice", lineNumber);
-        }
-        current->values.push_back(RegistryEntry{std::move(*name), std::move(*value)});
+        if (current->Find(*name)) return refuse("value given twice", lineNumber);
+        current->Add(std::move(*name), std::move(*value));
     }
     if (!sawFormat) return refuse("empty file", lineNumber);
     return true;

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace ringwell::platform {
@@ -101,9 +102,17 @@ class RegistryFile {
     [[nodiscard]] static std::string NormalizeKey(std::string_view key);
 
   private:
+    // A key's values in their stored order, with an index by name without case, so that a key of many
+    // thousands of values is read and written in time that grows with their number only.
     struct Key {
         std::string path;
         std::vector<RegistryEntry> values;
+        std::unordered_map<std::string, std::size_t> byName;  // folded name -> position in values
+
+        [[nodiscard]] const RegistryEntry* Find(std::string_view name) const;
+        RegistryEntry* Find(std::string_view name);
+        void Add(std::string name, RegistryValue value);
+        bool Remove(std::string_view name);
     };
     Key* FindKey(std::string_view normalizedKey);
     [[nodiscard]] const Key* FindKey(std::string_view normalizedKey) const;

@@ -8,14 +8,18 @@
 #include "nat/burrow/firewall_decision.h"
 #include "nat/burrow/firewall_type_text.h"
 #include "nat/stun/derived_port.h"
+#include "net/connection_sink_proxy.h"
 #include "net/local_host.h"
 #include "net/name_resolution.h"
+#include "settings/enciphered_settings.h"
 
 namespace ringwell {
 namespace {
 
 // No default service host is built in: a fresh phone contacts nobody.
 constexpr std::string_view kDefaultBurrowHost = "";
+// A host whose servers could not be found is looked up again this often.
+constexpr std::uint64_t kLookupRetryMs = 60000;
 constexpr std::string_view kTunnelService = "_burrow._tcp.";
 constexpr std::uint64_t kPublicAddressNoticeGapMs = 60000;
 constexpr std::string_view kForcedText = "NAT firewall type discovered is forced.\r\n\r\n";
@@ -58,6 +62,21 @@ CTavBurrow::CTavBurrow(NatManagerServices services)
         };
     }
     if (!services_.lookupTunnelServers) services_.lookupTunnelServers = LookupTunnelServersOnTheNet;
+    if (!services_.burrowPassword)
+        services_.burrowPassword = [] { return GetEncipheredSetting(kBurrowPasswordKey, ""); };
+    stream_.target = services_.stream;
+    BurrowTunnelServices tunnel;
+    tunnel.stream = &stream_;
+    tunnel.events = &events_;
+    tunnel.clock = &clock_;
+    tunnel.sendUdp = [this](const CVsInetAddress& destination, std::vector<std::uint8_t> frame) {
+        if (udp_ && sockets_[0].id != 0 && sockets_[0].ready)
+            udp_->Send(sockets_[0].id, destination, std::move(frame));
+    };
+    tunnel.delay = [this](std::uint32_t ms, std::function<void()> work) { Delay(ms, std::move(work)); };
+    tunnel.userName = [this] { return settings_.GetSetting(kBurrowUsernameKey, ""); };
+    tunnel.password = [this] { return services_.burrowPassword(); };
+    tunnel_ = std::make_unique<BurrowTunnel>(std::move(tunnel));
     AddProxy<ITunnelManager>(tunnelProxy_, *this, kTunnelManagerName);
 }
 
@@ -65,6 +84,7 @@ CTavBurrow::~CTavBurrow() {
     if (webFetcher_) webFetcher_->Cancel();
     if (ownSockets_) ownSockets_->Detach();
     if (timerId_ != 0) timers_.Remove(timerId_);
+    for (auto& [id, work] : std::exchange(delays_, {})) timers_.Remove(id);
 }
 
 std::int32_t CTavBurrow::OnStart(std::uint32_t phase) {
@@ -79,6 +99,13 @@ std::int32_t CTavBurrow::OnStart(std::uint32_t phase) {
                 });
             udp_ = ownSockets_.get();
         }
+        if (!stream_.target && services_.connectionServer && thread_.IsSet()) {
+            ownStream_ = std::make_unique<ConnectionServerTunnelStream>(
+                *services_.connectionServer,
+                ConnectionSinkProxy::Create(ComponentPtr<IVsUnknown>(static_cast<ITunnelManager*>(this)),
+                                            streamSink_, thread_));
+            stream_.target = ownStream_.get();
+        }
     } else if (phase == 2) {
         LookupBurrowServer();
         if (timerId_ == 0) AddTimer(kTimerIntervalMs);
@@ -88,7 +115,13 @@ std::int32_t CTavBurrow::OnStart(std::uint32_t phase) {
 
 std::int32_t CTavBurrow::OnStop(std::uint32_t phase) {
     if (phase == 5) {
+        // A farewell while logged in, then the connection is dropped for good.
+        tunnel_->Stop();
+        // The stream's sink holds the manager; letting it go now breaks that cycle.
+        stream_.target = services_.stream;
+        ownStream_.reset();
         stopping_ = true;
+        for (auto& [id, work] : std::exchange(delays_, {})) timers_.Remove(id);
         // A page still being fetched answers nobody; a reply queued before this finds the manager stopping.
         if (webFetcher_) webFetcher_->Cancel();
         if (timerId_ != 0) timers_.Remove(std::exchange(timerId_, 0));
@@ -101,8 +134,24 @@ std::int32_t CTavBurrow::OnStop(std::uint32_t phase) {
 
 std::int32_t CTavBurrow::Notify(std::uint32_t id, std::uint32_t reason) {
     // A tick of an entry that was replaced meanwhile is not ours any more.
-    if (reason == kTimerFired && id != 0 && id == timerId_) OnTimer();
+    if (id == 0) return 0;
+    if (reason == kTimerFired && id == timerId_) {
+        OnTimer();
+        return 0;
+    }
+    const auto it = delays_.find(id);
+    if (it == delays_.end()) return 0;
+    std::function<void()> work = std::move(it->second);
+    delays_.erase(it);
+    if (reason == kTimerFired && !stopping_ && work) work();
     return 0;
+}
+
+void CTavBurrow::Delay(std::uint32_t milliseconds, std::function<void()> work) {
+    if (stopping_) return;
+    const std::uint32_t id =
+        timers_.Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(), milliseconds, false);
+    if (id != 0) delays_[id] = std::move(work);
 }
 
 void CTavBurrow::AddTimer(std::uint32_t milliseconds) {
@@ -127,6 +176,21 @@ void CTavBurrow::OnTimer() {
     // Requests wait for the sockets; a client that has no server sends nothing and needs none.
     if (!udpReady_ && !stun_.GetServers().empty()) return;
     stun_.SendStunRequest(Now());
+    if (!host_.IsEmpty() && tunnelServers_.empty() && Now() - lastLookup_ >= kLookupRetryMs) {
+        LookUpServers();
+        // Servers found at last may change what the phone decides.
+        if (!tunnelServers_.empty() && decided_ && discovered_) {
+            decided_.reset();
+            AutoDetectNetworkSettings(*discovered_);
+        }
+    }
+    tunnel_->OnTick();
+}
+
+void CTavBurrow::LookUpServers() {
+    lastLookup_ = Now();
+    tunnelServers_ = host_.IsEmpty() ? AddressList() : services_.lookupTunnelServers(host_);
+    tunnel_->SetServers(host_, tunnelServers_);
 }
 
 // --- Settings, servers and sockets ---
@@ -134,7 +198,7 @@ void CTavBurrow::OnTimer() {
 void CTavBurrow::LookupBurrowServer() {
     if (stopping_) return;
     const ISettingsReader& settings = settings_;
-    const CVsString host(kDefaultBurrowHost);
+    const CVsString host = settings.GetSetting(kBurrowHostKey, kDefaultBurrowHost);
     StunSettings stun = ReadStunSettings(settings);
     stun.defaultHost = host;
     stun_.LoadStunSettings(stun);
@@ -146,10 +210,12 @@ void CTavBurrow::LookupBurrowServer() {
         host_ = host;
         useBurrow_ = use;
         forceRtp_ = forceRtp;
-        if (!host_.IsEmpty()) tunnelServers_ = services_.lookupTunnelServers(host_);
+        LookUpServers();
         if (decided_ && discovered_) {
             decided_.reset();
             AutoDetectNetworkSettings(*discovered_);
+        } else {
+            tunnel_->Reconnect();
         }
     }
 
@@ -236,7 +302,10 @@ void CTavBurrow::OnUdpDatagram(std::uint32_t socket, const CVsInetAddress& sourc
         if (!s && udp_) udp_->Close(socket);
         return;
     }
-    if (stun_.IsAcceptedSource(source)) stun_.OnStunResponse(s->local, data, Now());
+    if (stun_.IsAcceptedSource(source))
+        stun_.OnStunResponse(s->local, data, Now());
+    else if (tunnel_->AcceptsUdpFrom(source))
+        tunnel_->OnUdpFrame(data);
 }
 
 void CTavBurrow::ReportWithoutNetwork() {
@@ -258,13 +327,16 @@ void CTavBurrow::ShowDiagnostic(const CVsString& text) { events_.AppendDiagnosti
 void CTavBurrow::AutoDetectNetworkSettings(FirewallType discovered) {
     if (stopping_) return;
     if (decided_ && *decided_ == discovered) return;
+    const std::optional<FirewallType> previous = decided_;
     const ISettingsReader& settings = settings_;
     if (ForcedFirewallType(settings.GetSettingInt(kForceFirewallTypeKey, -1))) ShowDiagnostic(kForcedText);
 
     discovered_ = discovered;
     const bool serversFound = !tunnelServers_.empty();
-    if (!serversFound && useBurrow_ == kUseBurrowAlways) ShowDiagnostic(kNoServerText);
     const FirewallType decided = DecideFirewallType(discovered, useBurrow_, forceRtp_, serversFound);
+    // A tunnelled type without a server, asked for or forced, would leave the SIP side waiting unawares.
+    if (!serversFound && (useBurrow_ == kUseBurrowAlways || IsTunnelledFirewallType(decided)))
+        ShowDiagnostic(kNoServerText);
     decided_ = decided;
 
     if (settings.GetSettingInt(kAutoDetectNetworkSettingsKey, 1) == 0) {
@@ -281,6 +353,10 @@ void CTavBurrow::AutoDetectNetworkSettings(FirewallType discovered) {
     if (decided != discovered)
         ShowDiagnostic(CVsString(ShowFirewallType(settings, decided).str() + std::string(kParagraphEnd)));
     if (!IsTunnelledFirewallType(decided)) events_.OnFirewallNotTunnelled();
+    if (!previous || *previous != decided) {
+        tunnel_->SetWanted(IsTunnelledFirewallType(decided));
+        tunnel_->Restart();
+    }
 }
 
 // --- The STUN client's owner ---
@@ -303,6 +379,7 @@ void CTavBurrow::SendStunDatagram(const CVsInetAddress& destination, std::vector
 void CTavBurrow::OnBindingLifetime(std::uint32_t milliseconds) {
     if (stopping_) return;
     bindingLifetime_ = milliseconds;
+    tunnel_->SetBindingLifetime(milliseconds);
     events_.OnBindingLifetime(milliseconds);
 }
 
@@ -325,22 +402,27 @@ void CTavBurrow::FetchPublicAddressPage(const CVsString& url) {
     });
 }
 
-// --- Channels: they need the tunnel's login, and until it is made every request is answered with none ---
+// --- Channels: they need the tunnel's login ---
 
 void CTavBurrow::OpenSipChannel() {
-    if (!stopping_) events_.OnSipChannelOpened(0);
+    if (!stopping_) tunnel_->OpenSipChannel();
 }
 
 void CTavBurrow::OpenRtpChannel(LineId line) {
-    if (!stopping_) events_.OnRtpChannelOpened(line, 0);
+    if (!stopping_) tunnel_->OpenRtpChannel(line);
 }
 
-void CTavBurrow::CloseChannel(std::uint16_t) {}
+void CTavBurrow::CloseChannel(std::uint16_t channel) {
+    if (!stopping_) tunnel_->CloseChannel(channel);
+}
 
-void CTavBurrow::SendChannelData(std::uint16_t, Ipv4Address, std::uint16_t, CVsBuffer) {}
+void CTavBurrow::SendChannelData(std::uint16_t channel, Ipv4Address address, std::uint16_t port,
+                                 CVsBuffer datagram) {
+    if (!stopping_) tunnel_->SendChannelData(channel, address, port, std::move(datagram));
+}
 
-void CTavBurrow::SendVeilcryptMessage(const CVsString&, const Guid&) {
-    VsTrace("Veilcrypt not supported on this server");
+void CTavBurrow::SendVeilcryptMessage(const CVsString& text, const Guid& id) {
+    tunnel_->SendVeilcryptMessage(text, id);
 }
 
 }  // namespace ringwell

@@ -1,7 +1,8 @@
 // The NAT traversal manager: it runs on the thread it shares with the SIP manager, owns the two UDP
 // sockets and the STUN client that finds the firewall type, turns the discovered type into the one the
-// phone works with, and tells the other managers. Nothing on this thread ever sleeps: every wait is a tick
-// of its timer, and a port that is taken is given up for the next one at once.
+// phone works with, and tells the other managers; when that type carries calls through the Burrow tunnel,
+// it keeps the tunnel too. Nothing on this thread ever sleeps: every wait is a tick or a one-shot entry of
+// its timer, and a port that is taken is given up for the next one at once.
 #pragma once
 
 #include <array>
@@ -9,13 +10,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 
 #include "components/proxies/tunnel_manager_proxy.h"
 #include "components/thread_component.h"
 #include "components/tunnel_manager_interface.h"
 #include "core/thread/timer_queue.h"
 #include "core/time/tick.h"
+#include "nat/burrow/burrow_tunnel.h"
 #include "nat/burrow/nat_manager_events.h"
+#include "nat/burrow/tunnel_stream.h"
 #include "nat/burrow/udp_sockets.h"
 #include "nat/burrow/web_page_fetcher.h"
 #include "nat/stun/stun_client.h"
@@ -29,6 +34,9 @@ inline constexpr std::string_view kUseBurrowKey = "burrow:UseBurrow";
 inline constexpr std::string_view kForceRtpBurrowKey = "burrow:ForceRTPBurrow";
 inline constexpr std::string_view kAutoDetectNetworkSettingsKey = "hosts:AutoDetectNetworkSettings";
 inline constexpr std::string_view kNatFirewallAddressKey = "hosts:NATFirewallAddress";
+inline constexpr std::string_view kBurrowHostKey = "burrow:BurrowHost";
+inline constexpr std::string_view kBurrowUsernameKey = "burrow:BurrowUsername";
+inline constexpr std::string_view kBurrowPasswordKey = "burrow:BurrowPassword";
 
 // What the manager works with. Null members take the phone's own: the settings store, the system clock,
 // the process's timer queue, the system's name servers, and the proxies that the other managers publish.
@@ -43,6 +51,10 @@ struct NatManagerServices {
     // The sockets; when not given they are made on the connection server, and without one there are none.
     IUdpSockets* sockets = nullptr;
     CVsConnectionServer* connectionServer = nullptr;
+    // The tunnel's TCP connections; when not given they are made on the connection server.
+    ITunnelStream* stream = nullptr;
+    // The tunnel account's password; the enciphered setting unless given.
+    std::function<CVsString()> burrowPassword;
     // The device's local address; empty when it has none.
     std::function<CVsInetAddress()> localAddress;
     // Where the address that the phone shows the world is handed to the application.
@@ -93,6 +105,10 @@ class CTavBurrow final : public CVsThreadComponent,
 
     void OnTimer();
 
+    // The tunnel's TCP events, as the connection server reports them on this thread.
+    [[nodiscard]] ITunnelStreamEvents& GetStreamEvents() { return *tunnel_; }
+    [[nodiscard]] const BurrowTunnel& GetTunnel() const { return *tunnel_; }
+
     [[nodiscard]] std::optional<FirewallType> GetFirewallType() const { return decided_; }
     [[nodiscard]] std::optional<FirewallType> GetDiscoveredType() const { return discovered_; }
     [[nodiscard]] const CVsInetAddress& GetPublicAddress() const { return publicAddress_; }
@@ -132,6 +148,46 @@ class CTavBurrow final : public CVsThreadComponent,
     [[nodiscard]] std::uint64_t Now() const { return clock_.Now(); }
     // Runs the work on this manager's thread.
     void PostToSelf(std::function<void(CTavBurrow&)> work);
+    // Runs the work once after the delay, from the timer queue, on this thread.
+    void Delay(std::uint32_t milliseconds, std::function<void()> work);
+    void LookUpServers();
+    [[nodiscard]] bool TunnelWanted() const { return decided_ && IsTunnelledFirewallType(*decided_); }
+
+    // The stream the tunnel uses, chosen once the manager knows its thread.
+    class StreamSwitch final : public ITunnelStream {
+      public:
+        std::uint32_t Connect(const CVsInetAddress& server) override {
+            return target ? target->Connect(server) : 0;
+        }
+        bool CanQueue(std::uint32_t stream, std::size_t count) const override {
+            return target && target->CanQueue(stream, count);
+        }
+        bool Send(std::uint32_t stream, std::span<const std::uint8_t> bytes) override {
+            return target && target->Send(stream, bytes);
+        }
+        void Close(std::uint32_t stream) override {
+            if (target) target->Close(stream);
+        }
+        ITunnelStream* target = nullptr;
+    };
+    // The connection server's callbacks for the tunnel's connections.
+    class StreamSink final : public IVsConnectionSink {
+      public:
+        explicit StreamSink(CTavBurrow& owner) : owner_(owner) {}
+        void OnListening(std::uint32_t) override {}
+        void OnConnected(std::uint32_t id) override { owner_.tunnel_->OnStreamConnected(id); }
+        void OnAccepted(std::uint32_t, std::uint32_t, CVsInetAddress, int) override {}
+        void OnData(std::uint32_t id, std::vector<std::uint8_t> data) override {
+            owner_.tunnel_->OnStreamData(id, std::move(data));
+        }
+        void OnPacket(std::uint32_t, CVsInetAddress, std::vector<std::uint8_t>) override {}
+        void OnSendReady(std::uint32_t id) override { owner_.tunnel_->OnStreamSendReady(id); }
+        void OnClosed(std::uint32_t id) override { owner_.tunnel_->OnStreamClosed(id); }
+        void OnDetached(std::uint32_t, int) override {}
+
+      private:
+        CTavBurrow& owner_;
+    };
 
     NatManagerServices services_;
     StoreSettingsReader storeSettings_;
@@ -163,6 +219,13 @@ class CTavBurrow final : public CVsThreadComponent,
     CVsInetAddress publicAddress_;
     std::uint32_t bindingLifetime_ = 0;
     std::uint64_t lastPublicAddressNotice_ = 0;
+    std::uint64_t lastLookup_ = 0;
+
+    StreamSwitch stream_;
+    StreamSink streamSink_{*this};
+    std::unique_ptr<ConnectionServerTunnelStream> ownStream_;
+    std::unique_ptr<BurrowTunnel> tunnel_;
+    std::unordered_map<std::uint32_t, std::function<void()>> delays_;
 };
 
 }  // namespace ringwell

@@ -1,6 +1,7 @@
 #include "nat/burrow/nat_manager_events.h"
 
 #include "components/manager_names.h"
+#include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 
 namespace ringwell {
@@ -46,6 +47,33 @@ void DispatcherNatEvents::OnSipChannelOpened(std::uint16_t port) {
 
 void DispatcherNatEvents::OnRtpChannelOpened(LineId line, std::uint16_t port) {
     if (rtp_) rtp_->OnTunnelPort(line, port);
+}
+
+void DispatcherNatEvents::OnBurrowState(std::uint32_t state) {
+    if (sip_) sip_->ShowConnectionState(state);
+}
+
+void DispatcherNatEvents::OnBurrowLoggedIn(std::uint32_t loginValue, bool freshSession) {
+    if (sip_) sip_->SetTunnelServerAddress(Ipv4Address{loginValue}, freshSession);
+}
+
+void DispatcherNatEvents::OnSipChannelData(Ipv4Address address, std::uint16_t port, CVsBuffer datagram) {
+    if (sip_) sip_->OnTunnelData(address, port, std::move(datagram));
+}
+
+void DispatcherNatEvents::OnRtpChannelData(std::uint16_t channel, LineId line, Ipv4Address address,
+                                           std::uint16_t port, CVsBuffer datagram) {
+    if (rtp_) rtp_->OnTunnelDatagram(channel, line, address, port, std::move(datagram));
+}
+
+// The SIP manager has no use for the encryption service yet: what the tunnel relays for it is traced.
+void DispatcherNatEvents::OnVeilcryptIdentity(const CVsString& identity) {
+    if (!identity.IsEmpty()) VsTrace("Veilcrypt identity: " + identity.str());
+}
+
+void DispatcherNatEvents::OnVeilcryptMessage(const CVsString& text, const Guid&, std::uint32_t value,
+                                             const CVsString& secondText, const CVsString&) {
+    VsTrace("Veilcrypt message " + std::to_string(value) + ": " + text.str() + " " + secondText.str());
 }
 
 }  // namespace ringwell

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "nat/burrow/burrow_test_server.h"
 #include "nat/stun/derived_port.h"
 #include "nat/stun/stun_fakes.h"
 
@@ -104,6 +105,12 @@ class NatManagerTest : public ::testing::Test {
         services.network = &network;
         services.events = &events;
         services.sockets = &sockets;
+        services.stream = &tunnelStream;
+        services.burrowPassword = [] { return CVsString("secret"); };
+        services.lookupTunnelServers = [this](const CVsString& host) {
+            lookups.push_back(host.str());
+            return tunnelServers;
+        };
         services.localAddress = [local] { return local; };
         services.publishNatAddress = [this](const CVsInetAddress& a) { published.push_back(a); };
         manager = MakeComponent<CTavBurrow>(std::move(services));
@@ -146,6 +153,9 @@ class NatManagerTest : public ::testing::Test {
     ComponentPtr<CTavBurrow> manager;
     std::size_t answered = 0;
     bool answering = true;
+    testing::FakeStream tunnelStream;
+    AddressList tunnelServers;
+    std::vector<std::string> lookups;
 };
 
 TEST_F(NatManagerTest, SocketsTakeTheDerivedPorts) {
@@ -259,6 +269,9 @@ TEST_F(NatManagerTest, ChannelsWithoutATunnelAreAnsweredWithNone) {
     Make();
     manager->OpenSipChannel();
     manager->OpenRtpChannel(LineId(1));
+    EXPECT_TRUE(events.sipPorts.empty())
+        << "a refusal is answered after a pause, so asking again cannot spin";
+    Advance(200);
     EXPECT_EQ(events.sipPorts, std::vector<std::uint16_t>{0});
     EXPECT_EQ(events.rtpPorts, std::vector<std::uint16_t>{0});
 }
@@ -272,6 +285,44 @@ TEST_F(NatManagerTest, StoppedManagerIgnoresEverything) {
     Advance(1000);
     EXPECT_TRUE(events.types.empty());
     EXPECT_TRUE(sockets.sent.empty());
+}
+
+TEST_F(NatManagerTest, AForcedTunnelTypeWithoutAServerSaysSo) {
+    settings.values[std::string(kForceFirewallTypeKey)] = "8";
+    Make();
+    SocketsReady();
+    manager->RestartNatDetection();
+    Advance(200);
+    ASSERT_EQ(events.types, std::vector<FirewallType>{FirewallType::BurrowWithoutRtp});
+    EXPECT_NE(events.diagnostics.find("Burrow is disabled since an Burrow server could not be located."),
+              std::string::npos);
+    EXPECT_TRUE(tunnelStream.connects.empty());
+}
+
+TEST_F(NatManagerTest, ATunnelledDecisionConnectsAndAFailedLookupIsRepeated) {
+    settings.values[std::string(kForceFirewallTypeKey)] = "4";
+    settings.values[std::string(kBurrowHostKey)] = "tunnel.example";
+    Make();
+    SocketsReady();
+    EXPECT_EQ(lookups, std::vector<std::string>{"tunnel.example"});
+    manager->RestartNatDetection();
+    Advance(200);
+    EXPECT_EQ(events.types.back(), FirewallType::SymmetricNat) << "no server: the tunnel is not chosen";
+
+    // The servers answer at last: the next look-up finds them and the decision is made again.
+    tunnelServers = {CVsInetAddress(0x7F000001, 13838)};
+    Advance(60000);
+    EXPECT_EQ(lookups.size(), 2U);
+    EXPECT_EQ(events.types.back(), FirewallType::BurrowWithRtp);
+    ASSERT_EQ(tunnelStream.connects.size(), 1U);
+    EXPECT_TRUE(tunnelStream.connects[0].Equals(tunnelServers[0]));
+
+    manager->GetStreamEvents().OnStreamConnected(tunnelStream.lastId);
+    const auto frames = tunnelStream.Take(tunnelStream.lastId);
+    ASSERT_EQ(frames.size(), 2U);
+    EXPECT_EQ(frames[1].As<CBurrowLogin>().host.str(), "tunnel.example");
+    Advance(120000);
+    EXPECT_EQ(lookups.size(), 2U) << "servers once found are not looked up again";
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+#!/bin/bash
+# The tunnel client logs in to the test relay, carries SIP datagrams to a far end and back through its SIP
+# channel, and logs in again when the relay restarts. First with all UDP blocked on the client's side, so
+# everything stays on TCP, then with UDP allowed, so the datagrams move to the UDP path.
+#   burrow_relay_e2e.sh <path of burrow_relay_probe> <path of relay.py>
+set -u
+probe=${1:?usage: $0 <burrow_relay_probe> <relay.py>}
+relay_script=${2:?usage: $0 <burrow_relay_probe> <relay.py>}
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    exit 1
+}
+work=$(mktemp -d)
+[ "$(id -u)" = 0 ] || fail "network namespaces need root"
+command -v nft >/dev/null || fail "nft (nftables) is not installed"
+python=$(command -v python3) || fail "python3 is not installed"
+[ -x "$probe" ] || fail "no probe at $probe"
+
+tag=$$
+client=rwbur-c-$tag
+relay=rwbur-r-$tag
+pids=()
+
+stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+cleanup() {
+    for pid in "${pids[@]}"; do stop "$pid"; done
+    for ns in "$client" "$relay"; do ip netns del "$ns" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+run_in() {
+    local ns=$1
+    shift
+    ip netns exec "$ns" "$@"
+}
+
+# Waits until the file holds a line matching the pattern.
+wait_for() {
+    local file=$1 pattern=$2 tenths=${3:-300}
+    for _ in $(seq "$tenths"); do
+        grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "no '$pattern' in $file"
+}
+
+for ns in "$client" "$relay"; do
+    ip netns add "$ns" || fail "cannot make namespace $ns"
+    run_in "$ns" ip link set lo up
+done
+ip link add c0 netns "$client" type veth peer name r0 netns "$relay" || fail "no veth pair"
+run_in "$client" ip addr add 10.0.0.2/24 dev c0
+run_in "$relay" ip addr add 10.0.0.1/24 dev r0
+run_in "$client" ip link set c0 up
+run_in "$relay" ip link set r0 up
+
+# The far end: a UDP echo beside the relay.
+# Started with ip netns exec itself, not through run_in, so that $! is the process and not a subshell.
+ip netns exec "$relay" "$python" -c '
+import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("10.0.0.1", 5060))
+print("ECHOING", flush=True)
+while True:
+    data, peer = s.recvfrom(65536)
+    s.sendto(data, peer)
+' >"$work/echo.log" 2>&1 &
+pids+=($!)
+wait_for "$work/echo.log" ECHOING
+
+start_relay() {
+    ip netns exec "$relay" "$python" "$relay_script" --listen-ip 10.0.0.1 --public-ip 10.0.0.1 --tcp-port 13838 \
+        --udp-port 13839 --user alice --password secret >"$work/$1.log" 2>&1 &
+    relay_pid=$!
+    pids+=($relay_pid)
+    wait_for "$work/$1.log" READY
+}
+
+# --- All UDP blocked on the client: the tunnel carries everything over TCP. ---
+run_in "$client" nft -f - <<'NFT' || fail "cannot set up nftables"
+table inet block {
+    chain out { type filter hook output priority 0; policy accept; meta l4proto udp drop; }
+    chain in { type filter hook input priority 0; policy accept; meta l4proto udp drop; }
+}
+NFT
+start_relay relay1
+ip netns exec "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 >"$work/probe1.log" 2>&1 &
+probe_pid=$!
+pids+=($probe_pid)
+wait_for "$work/probe1.log" "ECHO 0 tcp"
+grep -q "LOGIN" "$work/relay1.log" || fail "the relay saw no login"
+grep -q "FORWARD tcp" "$work/relay1.log" || fail "the datagram did not travel over TCP"
+grep -q "UDP-UP" "$work/relay1.log" && fail "UDP got through although it is blocked"
+
+# The relay restarts: the client logs in again on its own.
+stop "$relay_pid"
+start_relay relay2
+wait "$probe_pid"
+rc=$?
+[ "$rc" = 0 ] || fail "the probe ended with $rc"
+[ "$(grep -c '^LOGGED-IN' "$work/probe1.log")" = 2 ] || fail "no second login after the restart"
+grep -q "the-client-said-goodbye" "$work/relay2.log" || fail "no farewell when the client stopped"
+grep -q "ECHO 1 tcp" "$work/probe1.log" || fail "no echo after the restart"
+stop "$relay_pid"
+
+# --- UDP allowed: the path is confirmed and the datagrams move to it. ---
+run_in "$client" nft delete table inet block || fail "cannot lift the UDP block"
+start_relay relay3
+run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 1 udp >"$work/probe2.log" 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the UDP probe ended with $rc"
+grep -q "ECHO 0 udp" "$work/probe2.log" || fail "no echo over the UDP path"
+grep -q "UDP-UP" "$work/relay3.log" || fail "the relay never saw the client's UDP"
+grep -q "FORWARD udp" "$work/relay3.log" || fail "the datagram did not travel over UDP"
+grep -q "UDP-DOWN" "$work/relay3.log" || fail "the client never confirmed the relay's UDP"
+grep -q "DELIVER udp" "$work/relay3.log" || fail "the answer did not travel over UDP"
+
+# --- A wrong password is refused by the relay. ---
+run_in "$client" timeout 8 "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice wrong 1 >"$work/probe3.log" 2>&1
+grep -q "REFUSED password" "$work/relay3.log" || fail "the relay took a wrong password"
+grep -q "^LOGGED-IN" "$work/probe3.log" && fail "logged in with a wrong password"
+
+echo "PASS"
+exit 0
