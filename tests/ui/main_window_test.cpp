@@ -31,8 +31,10 @@ QApplication& Toolkit() {
     static int argc = 1;
     static char name[] = "ui_window_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Made once and never destroyed: a toolkit torn down by the exit handlers, after main has returned,
+    // would delete its input devices after the parts of itself they reach.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 void Screenshot(QWidget& widget, const char* name) {
