@@ -11,11 +11,13 @@
 #include "media/audio/audio_manager.h"
 #include "media/codec/codec_manager.h"
 #include "media/rtp/rtp_manager.h"
+#include "nat/burrow/nat_manager.h"
 #include "platform/http_request.h"
 #include "platform/user_folders.h"
 #include "resources/embedded_ini.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_sources.h"
+#include "sip/manager/sip_manager_component.h"
 #include "web/http_manager.h"
 
 namespace ringwell {
@@ -114,6 +116,8 @@ bool CTavApplication::LoadSettings() {
 std::vector<ManagerStartup> CTavApplication::StartupList() {
     // Every manager of the phone, in the order of making; each later manager is one more line here.
     return {
+        {ManagerThread::SipAndTunnel, [this] { return MakeSipManager(); }},
+        {ManagerThread::SipAndTunnel, [this] { return MakeNatManager(); }},
         {ManagerThread::Ui, [this] { return MakeUiManager(); }},
         {ManagerThread::AudioAndCodec,
          [] { return ComponentPtr<CVsThreadComponent>(MakeComponent<CCodecManager>()); }},
@@ -137,6 +141,23 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.takePendingArgument = [this] { return TakePendingArgument(); };
     ui_ = MakeComponent<CUiManager>(std::move(host));
     return ComponentPtr<CVsThreadComponent>(ui_.get());
+}
+
+ComponentPtr<CVsThreadComponent> CTavApplication::MakeSipManager() {
+    SipManagerServices services;
+    services.connectionServer = &connectionServer_;
+    services.localAddress = [this] { return GetSipListenAddress(); };
+    services.natAddress = [this] { return GetNatFirewallAddress(); };
+    services.nameServers = [this] { return GetDnsServers(); };
+    return ComponentPtr<CVsThreadComponent>(MakeComponent<CSipManagerComponent>(std::move(services)));
+}
+
+ComponentPtr<CVsThreadComponent> CTavApplication::MakeNatManager() {
+    NatManagerServices services;
+    services.connectionServer = &connectionServer_;
+    services.localAddress = [this] { return GetSipListenAddress(); };
+    services.publishNatAddress = [this](const CVsInetAddress& address) { SetNatFirewallAddress(address); };
+    return ComponentPtr<CVsThreadComponent>(MakeComponent<CTavBurrow>(std::move(services)));
 }
 
 ComponentPtr<CVsThreadComponent> CTavApplication::MakeRtpManager() {

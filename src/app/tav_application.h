@@ -96,6 +96,8 @@ class CTavApplication final : public CVsApplication {
     void OnForwardedBytes(std::string bytes);
     [[nodiscard]] std::vector<ManagerStartup> StartupList();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeUiManager();
+    [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeSipManager();
+    [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeNatManager();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeRtpManager();
 
     CSettingsStore store_;

@@ -1,0 +1,105 @@
+// The calls on the lines: placing, answering, holding, transferring and ending them, the single state
+// setter with its notifications, the periodic line pass, the ringing time-outs and joins, conference
+// evaluation, and the reaction to the outcome of each INVITE, BYE, REFER and NOTIFY.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "components/call_state.h"
+#include "components/line_id.h"
+#include "core/text/vs_string.h"
+#include "sip/manager/sip_line.h"
+#include "sip/message/sip_uri.h"
+
+namespace ringwell {
+
+class CSipProtocolManager;
+class CSipDialog;
+class CSipTransaction;
+class CSipMessage;
+
+class CallControl {
+  public:
+    // A removed line's record lingers this long.
+    static constexpr std::uint64_t kRemovedLingerMs = 60000;
+    // Ended lines are filed under numbers from here, so that their line number is free at once.
+    static constexpr std::uint32_t kFirstFreshNumber = 0x00010000;
+
+    explicit CallControl(CSipProtocolManager& manager) : manager_(manager) {}
+
+    // The operations of the manager's interface.
+    void PlaceCall(LineId line, std::string_view dialString, std::uint32_t account,
+                   std::string_view displayText);
+    void SelectLine(LineId line);
+    void HangUp(LineId line);
+    void TransferCall(LineId line, std::string_view target);
+    void TransferToLine(LineId a, LineId b);
+    void SetIdleLineState(LineId line, bool idleFlag);
+    void SendDtmf(LineId line, std::uint32_t digit, bool playLocally, bool localOnly);
+    void RejectLine(LineId line);
+    void SendLineToVoiceMail(LineId line);
+    void OnLineAlerting(LineId line, std::uint16_t localPort, std::uint16_t publicPort);
+    void OnLineAnnouncementDone(LineId line);
+    void EvaluateConference(bool join);
+    void SetForwardToVoiceMailDelay(std::uint32_t ms);
+
+    void SetLineState(CSipLine& line, CallState state);
+    void UpdateLineStates();
+    void IncomingPass(std::uint64_t now);
+    void EndLine(CSipLine& line);
+    void Clear();
+
+    // Outcomes of a dialog's transactions.
+    void OnInviteDone(CSipDialog& dialog, CSipTransaction& transaction);
+    void OnByeDone(CSipDialog& dialog, CSipTransaction& transaction);
+    void OnReferDone(CSipDialog& dialog, CSipTransaction& transaction);
+    void OnNotifyDone(CSipDialog& dialog, CSipTransaction& transaction);
+
+    // Questions of the dialogs.
+    [[nodiscard]] int ScreenIncomingInvite(CSipDialog& dialog, const CSipMessage& request);
+    [[nodiscard]] std::optional<int> AnswerReInvite(CSipDialog& dialog, const CSipMessage& request);
+    [[nodiscard]] bool IsEstablished(const CVsString& callId) const;
+
+    [[nodiscard]] CSipLine* FindLine(LineId line) const;
+    [[nodiscard]] CSipLine* FindByCallId(const CVsString& callId) const;
+    [[nodiscard]] bool HasFreeLine() const;
+    // 0 when every line is taken.
+    [[nodiscard]] std::uint32_t ChooseIncomingLine(bool includeHidden) const;
+    [[nodiscard]] bool LineForwardsCalls(std::uint32_t account) const;
+    [[nodiscard]] bool LineUsesVoiceMail(std::uint32_t account) const;
+    [[nodiscard]] bool IsBusyForIncoming(std::uint32_t account) const;
+    [[nodiscard]] LineId ActiveLine() const { return active_; }
+    [[nodiscard]] bool ConferenceActive() const { return conference_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<CSipLine>>& Lines() const { return lines_; }
+    // The enabled flags that apply to the call.
+    [[nodiscard]] const std::vector<std::uint8_t>& EnabledFor(const CSipLine& line) const;
+
+  private:
+    CSipLine& MakeLine(LineId line, std::uint32_t account, std::optional<CVsString> callId);
+    void FailPlacement(LineId line);
+    void PlaceOn(CSipLine& line, const CSipUri& target, const CSipUri& replaces);
+    void Post(const CSipLine& line, const struct CLineRecord& record);
+    // False when the body named no codec in common.
+    bool StartMedia(CSipLine& line, std::string_view sdp);
+    void ShowText(const CSipLine& line, std::int32_t category, std::string_view key,
+                  std::string_view extra = {});
+    void ReportProgress(CSipLine& line, const CSipTransaction& transaction);
+    void TakeUp(CSipLine& line);
+    void SelectCodecsForDialString(CSipLine& line, std::string_view user);
+    void SetConference(bool on);
+    [[nodiscard]] bool IsConferenceReady() const;
+    [[nodiscard]] bool HasEncryptedLine() const;
+    void DeleteRemoved(std::uint64_t now);
+
+    CSipProtocolManager& manager_;
+    std::vector<std::unique_ptr<CSipLine>> lines_;
+    LineId active_ = LineId::None();
+    std::uint32_t freshNumber_ = kFirstFreshNumber;
+    bool conference_ = false;
+};
+
+}  // namespace ringwell

@@ -1,0 +1,513 @@
+#include "sip/manager/sip_protocol_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/system/vs_random.h"
+#include "nat/stun/stun_settings.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_store.h"
+#include "sip/manager/call_control.h"
+#include "sip/manager/incoming_match.h"
+#include "sip/manager/sip_registrar.h"
+#include "sip/manager/sip_registration.h"
+#include "sip/manager/text_scan.h"
+#include "sip/message/sip_account.h"
+#include "sip/message/sip_addressing.h"
+
+namespace ringwell {
+namespace {
+
+// The settings that the STUN code reads, taken from the manager's own store.
+class StoreReader final : public ISettingsReader {
+  public:
+    explicit StoreReader(const CSettingsStore& store) : store_(store) {}
+    CVsString GetSetting(std::string_view key, std::string_view defaultValue) const override {
+        return store_.GetSetting(key, defaultValue);
+    }
+    std::int32_t GetSettingInt(std::string_view key, std::int32_t defaultValue) const override {
+        return static_cast<std::int32_t>(store_.GetSettingInt(key, static_cast<std::uint32_t>(defaultValue)));
+    }
+
+  private:
+    const CSettingsStore& store_;
+};
+
+// The types whose NAT maps ports by address, so that the phone's ports can be derived from it.
+bool DerivesPortsByDefault(std::uint32_t type) { return type == 1 || type == 2 || type == 3 || type == 8; }
+
+const CSipAccount& DefaultAccount() {
+    static const CSipAccount account;
+    return account;
+}
+
+}  // namespace
+
+CSipProtocolManager::CSipProtocolManager(SipManagerDeps deps)
+    : wire_(deps.wire),
+      peers_(deps.peers),
+      resolver_(deps.resolver),
+      store_(deps.store),
+      clock_(std::move(deps.clock)),
+      localAddress_(std::move(deps.localAddress)),
+      natSource_(std::move(deps.natAddress)),
+      transport_(deps.wire, deps.peers, clock_),
+      calls_(std::make_unique<CallControl>(*this)),
+      registrar_(std::make_unique<SipRegistrar>(*this)) {
+    stunNetwork_ = deps.stunNetwork;
+    if (stunNetwork_ == nullptr) {
+        ownStunNetwork_ = std::make_unique<SystemStunNetwork>();
+        stunNetwork_ = ownStunNetwork_.get();
+    }
+}
+
+CVsInetAddress CSipProtocolManager::SipAddress() const {
+    CVsInetAddress address = localAddress_();
+    if (derivePorts_) address.SetPort(DerivePortFromAddress(address.GetAddress(), 0));
+    return address;
+}
+
+CSipProtocolManager::~CSipProtocolManager() { Stop(); }
+
+void CSipProtocolManager::Start() {
+    if (started_) return;
+    started_ = true;
+    stopping_ = false;
+    settings_ = LoadSipSettings(store_);
+    keepAliveMs_ = settings_.keepAliveMs;
+    codecs_ = LoadCodecTable(store_);
+    natAddress_ = natSource_();
+    registrar_->SetCustomLoginDone(settings_.customLoginNotRequired);
+    LoadLineCount();
+    transport_.Listen(SipAddress());
+}
+
+void CSipProtocolManager::Stop() {
+    if (stopping_) return;
+    stopping_ = true;
+    transport_.SetStopping(true);
+    dialogs_.clear();
+    calls_->Clear();
+    registrar_->Clear();
+}
+
+void CSipProtocolManager::LoadLineCount() {
+    lineCounts_ = LoadLineCounts(store_);
+    registrar_->SetLinesConfigured();
+    peers_.UiConfigurationChanged();
+    registrar_->ReloadAccounts();
+}
+
+void CSipProtocolManager::ReloadSipSettings() {
+    const CVsInetAddress before = transport_.LocalAddress();
+    const CVsInetAddress now = SipAddress();
+    settings_ = LoadSipSettings(store_);
+    keepAliveMs_ = std::max(keepAliveMs_, settings_.keepAliveMs);
+    codecs_ = LoadCodecTable(store_);
+    natAddress_ = natSource_();
+    registrar_->SetCustomLoginDone(settings_.customLoginNotRequired);
+    // Only a new address closes the socket; its loss report then listens again on the new one. A reload
+    // that changes nothing leaves the socket, and the listening flag, alone.
+    if (!before.IsEmpty() && !before.Equals(now)) {
+        if (before.GetAddress() != now.GetAddress()) peers_.UiConfigurationChanged();
+        externalPort_ = 0;
+        transport_.MoveTo(now);
+        registrar_->ReloadAccounts();
+    }
+}
+
+void CSipProtocolManager::OnLocalAddressChanged() {
+    if (stopping_) return;
+    const CVsInetAddress now = SipAddress();
+    if (!now.Equals(transport_.LocalAddress())) {
+        externalPort_ = 0;
+        transport_.MoveTo(now);
+    }
+    natAddress_ = natSource_();
+    registrar_->ResetOverallStatus();
+    registrar_->ReloadAccounts();
+}
+
+void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
+    registrar_->ClearTunnelDetection();
+    firewallTypeKnown_ = true;
+    registrar_->ResetOverallStatus();
+    if (stopping_) return;
+    firewallType_ = type;
+    transport_.SetFirewallType(type);
+    peers_.HttpFirewallType(type);
+    peers_.UiFirewallType(type);
+    peers_.RtpFirewallType(type);
+    const auto setting =
+        static_cast<std::int32_t>(store_.GetSettingInt("hosts:UseDerivedPorts", 0xFFFFFFFFU));
+    if (setting == -1) {
+        derivePorts_ = DerivesPortsByDefault(type);
+    } else if (setting == 0 || setting == 1) {
+        derivePorts_ = setting == 1;
+    }
+    if (derivePorts_) ReloadSipSettings();
+    natAddress_ = natSource_();
+    CVsInetAddress rtp = localAddress_();
+    if (derivePorts_) rtp.SetPort(DerivePortFromAddress(rtp.GetAddress(), 2));
+    peers_.UiDiagnostic(
+        CVsString("SIP: " + std::string(transport_.LocalAddress().ToNumericString().view()) + "\r\n"));
+    peers_.UiDiagnostic(CVsString("RTP: " + std::string(rtp.ToNumericString().view()) + "\r\n"));
+    peers_.UiDiagnostic(CVsString("NAT: " + std::string(natAddress_.ToNumericString().view()) + "\r\n\r\n"));
+    peers_.RtpDerivePorts(derivePorts_);
+
+    discovery_.Reset();
+    if (type >= 10 && type <= 13) {
+        const StunSettings stun = ReadStunSettings(StoreReader(store_));
+        stunIntegrityKey_ = stun.integrityKey;
+        StunServerNames names;
+        names.primary = stun.primaryServer;
+        names.secondary = stun.secondaryServer;
+        names.defaultHost = stun.defaultHost;
+        StunStartDiscovery(discovery_, stun, names, *stunNetwork_);
+        if (discovery_.active)
+            peers_.UiDiagnostic(CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
+    }
+}
+
+void CSipProtocolManager::PollPortDiscovery(std::uint64_t now) {
+    StunPollSend(
+        discovery_, now, transport_.ConnectionId(),
+        [this](std::uint32_t id, const CVsInetAddress& to, std::vector<std::uint8_t> datagram) {
+            wire_.WriteTo(id, to, std::move(datagram));
+        },
+        stunIntegrityKey_.view());
+}
+
+void CSipProtocolManager::SetTunnelServer(const CVsInetAddress& server) {
+    tunnelServer_ = server;
+    transport_.SetTunnelServer(server);
+}
+
+void CSipProtocolManager::SetKeepAliveInterval(std::uint32_t bindingLifetimeMs) {
+    keepAliveMs_ = std::max(bindingLifetimeMs / 4 * 3,
+                            store_.GetSettingInt("settings:FrequencySendUDPKeepAliveMessagesToProxy", 1000));
+}
+
+void CSipProtocolManager::SetCodecEnabled(std::uint32_t internalType, bool enabled) {
+    const auto index = codecs_.IndexOf(internalType);
+    if (!index) return;
+    codecs_.enabled[*index] = internalType == kNeverOfferedCodec ? 0 : (enabled ? 1 : 0);
+}
+
+void CSipProtocolManager::OnTimer() {
+    if (stopping_) return;
+    const std::uint64_t now = clock_();
+    transport_.Poll(now);
+    registrar_->RunStartupStep(now);
+    calls_->UpdateLineStates();
+    calls_->IncomingPass(now);
+    std::vector<CSipDialog*> current;
+    for (auto& [id, dialog] : dialogs_) current.push_back(dialog.get());
+    for (CSipDialog* dialog : current) {
+        if (FindDialog(dialog->callId) == dialog) dialog->Tick(now, false);
+    }
+    ExpireDialogs(now);
+}
+
+void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
+    for (auto it = dialogs_.begin(); it != dialogs_.end();) {
+        const CVsString& id = it->first;
+        const CSipLine* line = calls_->FindByCallId(id);
+        const bool inUse = (line != nullptr && !line->removed) || registrar_->FindByCallId(id) != nullptr;
+        if (it->second->IsExpired(now, inUse)) {
+            it = dialogs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CSipDialog* CSipProtocolManager::FindDialog(const CVsString& callId) {
+    const auto it = dialogs_.find(callId);
+    return it == dialogs_.end() ? nullptr : it->second.get();
+}
+
+CSipDialog* CSipProtocolManager::MakeDialog(std::int32_t slot, const CVsString& callId) {
+    if (CSipDialog* found = FindDialog(callId)) return found;
+    if (dialogs_.size() >= kMaxDialogs) return nullptr;
+    auto dialog = std::make_unique<CSipDialog>(*this, slot, callId);
+    CSipDialog* made = dialog.get();
+    dialogs_.emplace(callId, std::move(dialog));
+    return made;
+}
+
+const CSipAccount& CSipProtocolManager::Account(std::int32_t slot) const {
+    if (const CSipAccount* a = registrar_->AccountOf(slot)) return *a;
+    if (slot != 0) {
+        if (const CSipAccount* a = registrar_->AccountOf(0)) return *a;
+    }
+    return DefaultAccount();
+}
+
+// ---- receiving ----
+
+void CSipProtocolManager::OnPacket(std::uint32_t id, const CVsInetAddress& source,
+                                   std::span<const std::uint8_t> data) {
+    // Every datagram on the socket is offered to the port discovery first; it goes on to SIP all the same.
+    if (!stopping_ && id == transport_.ConnectionId() && discovery_.active &&
+        StunCheckBindingResponse(discovery_, source, data, stunIntegrityKey_.view())) {
+        externalPort_ = discovery_.discoveredPort;
+        peers_.UiDiagnostic(CVsString("Discovered external SIP port on symmetric firewall: " +
+                                      std::to_string(externalPort_) + "\r\n\r\n"));
+    }
+    if (const auto text = transport_.OnPacket(id, source, data)) {
+        if (const auto message = CSipMessage::Parse(*text)) Dispatch(*message, source);
+    }
+}
+
+void CSipProtocolManager::OnTunnelData(const CVsInetAddress& source, std::string_view text) {
+    if (stopping_) return;
+    ReceiveSipMessage(source, text);
+}
+
+void CSipProtocolManager::ReceiveSipMessage(const CVsInetAddress& source, std::string_view text) {
+    transport_.LogReceived(source, text);
+    if (const auto message = CSipMessage::Parse(text)) Dispatch(*message, source);
+}
+
+void CSipProtocolManager::Dispatch(const CSipMessage& message, const CVsInetAddress& source) {
+    if (stopping_ || message.callId.IsEmpty()) return;
+    if (CSipDialog* dialog = FindDialog(message.callId)) {
+        if (!dialog->OnMessage(message, source) && message.isRequest && message.method == SipMethod::Cancel) {
+            SendStatelessResponse(message, source, 481);
+        }
+        return;
+    }
+    if (!message.isRequest) return;
+    switch (message.method) {
+        case SipMethod::Ack:
+            return;
+        case SipMethod::Invite:
+        case SipMethod::Options:
+            break;
+        case SipMethod::Bye:
+        case SipMethod::Cancel:
+        case SipMethod::Refer:
+        case SipMethod::Notify:
+            // These belong to a dialog; one we do not have gets no 200.
+            SendStatelessResponse(message, source, 481);
+            return;
+        default:
+            SendStatelessResponse(message, source, 405);
+            return;
+    }
+    CContactBinding to;
+    message.GetTo(to);
+    bool byName = false;
+    const std::int32_t slot = MatchIncomingAccount(*this, source, to, message.requestUri, &byName);
+    if (slot < 0) return;
+    CSipDialog* dialog = MakeDialog(slot, message.callId);
+    if (dialog == nullptr) {
+        SendStatelessResponse(message, source, 503);
+        return;
+    }
+    if (to.Tag().IsEmpty()) to.SetTag(CVsString::FromUInt(VsRandomRange(4294967295U, 0)).view());
+    if (message.from) dialog->remote = *message.from;
+    dialog->local = to;
+    dialog->OnMessage(message, source);
+}
+
+void CSipProtocolManager::SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source,
+                                                int code) {
+    CSipMessage response(code);
+    response.useCompactHeaders = settings_.compactMessages;
+    response.SetVias(request.vias);
+    if (request.from) response.SetFrom(*request.from);
+    if (request.to) response.SetTo(*request.to);
+    response.callId = request.callId;
+    response.cseq = request.cseq;
+    response.cseqMethod = request.method;
+    if (request.method == SipMethod::Unknown) response.cseqMethodName = request.methodName;
+    if (code == 405) response.allow = CVsString("INVITE,ACK,BYE,CANCEL,OPTIONS,REFER,NOTIFY");
+    CVsInetAddress destination = source;
+    if (!request.vias.empty()) {
+        const CSipUri& via = request.vias.front();
+        if (!via.HasParameter("rport", true)) {
+            CVsString host = via.GetParameter("received");
+            if (host.IsEmpty()) host = via.Host();
+            const auto port = sip_text::ParseDecimal(via.Port().view());
+            const CVsInetAddress named = ResolveHostPort(host.view(), port && *port <= 0xFFFF && *port != 0
+                                                                          ? static_cast<std::uint16_t>(*port)
+                                                                          : 5060);
+            if (!named.IsEmpty()) destination = named;
+        }
+    }
+    Send(destination, response);
+}
+
+// ---- what dialogs ask ----
+
+CSipUri CSipProtocolManager::LineUri(std::int32_t slot) {
+    const CSipAccount& account = Account(slot);
+    CVsInetAddress local = transport_.LocalAddress();
+    // Behind a NAT that keeps one mapped port, the phone is reached on the port discovery found.
+    if (externalPort_ != 0 && !natAddress_.IsEmpty())
+        local = CVsInetAddress(natAddress_.GetAddress(), externalPort_);
+    CSipUri uri;
+    uri.ClearComponents();
+    if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());
+    uri.SetComponent(SIPURI_HOST, local.ToNumericString(false).view());
+    uri.SetComponent(SIPURI_PORT, CVsString::FromUInt(local.GetPort() != 0 ? local.GetPort() : 5060).view());
+    uri.SetExplicitPort();
+    uri.ApplyDefaults();
+    return uri;
+}
+
+CContactBinding CSipProtocolManager::LineContact(std::int32_t slot) {
+    const CSipAccount& account = Account(slot);
+    CSipUri uri = LineUri(slot);
+    // Towards a proxy the phone is known by its address of record.
+    if (!account.GetDirectDialIP() && !account.GetDomain().IsEmpty()) {
+        uri = CSipUri();
+        uri.ClearComponents();
+        if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());
+        uri.SetComponent(SIPURI_HOST, account.GetDomain().view());
+        uri.ApplyDefaults();
+    }
+    CContactBinding binding(uri);
+    if (!account.GetDisplayName().IsEmpty()) binding.SetDisplayName(account.GetDisplayName().view());
+    return binding;
+}
+
+LineCredentials CSipProtocolManager::Credentials(std::int32_t slot) {
+    const CSipAccount& account = Account(slot);
+    return {account.GetAuthorizationUsername(), account.GetPassword()};
+}
+
+bool CSipProtocolManager::IsDirectDial(std::int32_t slot) { return Account(slot).GetDirectDialIP(); }
+
+AddressList CSipProtocolManager::OutboundProxies(std::int32_t slot) {
+    CSipRegistration* registration = registrar_->Registration(slot);
+    if (registration == nullptr && slot != 0) registration = registrar_->Registration(0);
+    if (registration != nullptr && !registration->account.GetOutboundSIPProxy().IsEmpty()) {
+        AddressList list = registration->account.GetOutboundProxyTargets(true, resolver_);
+        if (!list.empty()) return list;
+    }
+    if (!settings_.outboundProxy.IsEmpty()) {
+        AddressList list = resolver_.ResolveSrv("_outboundsip._udp.", settings_.outboundProxy.view());
+        if (list.empty()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
+        if (!list.empty()) return list;
+    }
+    if (registration != nullptr) return registration->account.GetProxyTargets(true, resolver_);
+    return {};
+}
+
+AddressList CSipProtocolManager::DirectTargets(const CSipUri& target) {
+    AddressList list;
+    if (!target.HasExplicitPort()) list = resolver_.ResolveSrv("_sip._udp.", target.Host().view());
+    if (list.empty()) {
+        const auto port = sip_text::ParseDecimal(target.Port().view());
+        const CVsInetAddress one =
+            ResolveHostPort(target.Host().view(),
+                            port && *port != 0 && *port <= 0xFFFF ? static_cast<std::uint16_t>(*port) : 5060);
+        if (!one.IsEmpty()) list.push_back(one);
+    }
+    return list;
+}
+
+CVsInetAddress CSipProtocolManager::Resolve(const CSipUri& uri) {
+    if (uri.IsEmpty()) return CVsInetAddress();
+    return ResolveAddress(uri, resolver_);
+}
+
+CVsInetAddress CSipProtocolManager::ResolveHostPort(std::string_view host, std::uint16_t port) {
+    const std::string_view name = sip_text::Trim(host);
+    if (name.empty()) return CVsInetAddress();
+    if (const auto dotted = ParseDottedAddress(name)) return CVsInetAddress(*dotted, port);
+    return resolver_.ResolveName(name, port);
+}
+
+void CSipProtocolManager::Send(const CVsInetAddress& destination, CSipMessage& message) {
+    transport_.SendSipMessage(destination, message, settings_.compactMessages);
+}
+
+bool CSipProtocolManager::WriteSdp(CSipMessage& message, const CVsString& callId, bool hold,
+                                   const CVsInetAddress& destination, SdpVersioning& versioning,
+                                   std::uint32_t sessionId) {
+    CSipLine* line = calls_->FindByCallId(callId);
+    if (line == nullptr) return false;
+    // The peer gets our own address when it can reach it directly, else the address the NAT shows.
+    CSipAccount account = Account(static_cast<std::int32_t>(line->account));
+    const auto firewall = static_cast<FirewallType>(firewallType_);
+    const bool reachable = firewallType_ != 8 && firewallType_ != 9 &&
+                           account.ShouldSendInternalAddress(firewall, destination, resolver_);
+    CVsInetAddress media = transport_.LocalAddress();
+    if (firewallType_ == 9) {
+        media = tunnelServer_;
+    } else if (!reachable && !natAddress_.IsEmpty()) {
+        media = natAddress_;
+    }
+    if (media.IsEmpty()) media = transport_.LocalAddress();
+    const bool ownPort = firewallType_ != 9 && reachable;
+    std::vector<std::uint8_t> enabled = calls_->EnabledFor(*line);
+    SdpOfferInput input;
+    input.userName = account.GetUsername();
+    input.mediaAddress = media.ToNumericString(false);
+    input.mediaPort = !ownPort && line->publicRtpPort != 0 ? line->publicRtpPort : line->localRtpPort;
+    input.hold = hold;
+    input.basic = settings_.basicSdp;
+    input.dtmfPayload = settings_.dtmfPayload;
+    input.codecs = codecs_.codecs;
+    if (settings_.useRemotePreferredCodec) input.preferredInternalType = line->chosenCodec;
+    input.fallbackInternalType = settings_.g711uInternalType;
+    input.sessionId = sessionId;
+    message.body = BuildSdpOffer(input, enabled, versioning, clock_());
+    message.bodyIsSdp = true;
+    if (line->ownCodecs) {
+        *line->ownCodecs = enabled;
+    } else {
+        codecs_.enabled = enabled;
+    }
+    return true;
+}
+
+void CSipProtocolManager::DispatchTransaction(CSipDialog& dialog, CSipTransaction& transaction) {
+    switch (transaction.method) {
+        case SipMethod::Register:
+            registrar_->OnRegisterResponse(transaction);
+            return;
+        case SipMethod::Invite:
+            calls_->OnInviteDone(dialog, transaction);
+            return;
+        case SipMethod::Bye:
+            calls_->OnByeDone(dialog, transaction);
+            return;
+        case SipMethod::Refer:
+            if (transaction.IsClient()) dialog.referSent = true;
+            calls_->OnReferDone(dialog, transaction);
+            return;
+        case SipMethod::Notify:
+            calls_->OnNotifyDone(dialog, transaction);
+            return;
+        default:
+            return;
+    }
+}
+
+int CSipProtocolManager::ScreenIncomingInvite(CSipDialog& dialog, const CSipMessage& request) {
+    return calls_->ScreenIncomingInvite(dialog, request);
+}
+
+std::optional<int> CSipProtocolManager::AnswerReInvite(CSipDialog& dialog, const CSipMessage& request) {
+    return calls_->AnswerReInvite(dialog, request);
+}
+
+bool CSipProtocolManager::IsEstablished(const CSipDialog& dialog) const {
+    return calls_->IsEstablished(dialog.callId);
+}
+
+bool CSipProtocolManager::AwaitsTransferReport(const CSipDialog& dialog) const { return dialog.referSent; }
+
+bool CSipProtocolManager::CanTakeTransfer() { return calls_->ChooseIncomingLine(true) != 0; }
+
+std::optional<std::int32_t> CSipProtocolManager::LineForIncoming(CSipDialog& dialog) {
+    (void)dialog;
+    return std::nullopt;
+}
+
+}  // namespace ringwell

@@ -1,0 +1,167 @@
+// The SIP side of the phone: owns the socket, the dialogs, the registrations and the calls, drives them
+// from one 250 ms timer, and answers what dialogs and transactions ask of it. It runs on one thread; its
+// clock, socket, resolver and the other managers are handed in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/text/vs_string.h"
+#include "nat/stun/stun_network.h"
+#include "nat/stun/stun_port_probe.h"
+#include "net/inet_address.h"
+#include "sip/manager/dialog_host.h"
+#include "sip/manager/sip_dialog.h"
+#include "sip/manager/sip_peers.h"
+#include "sip/manager/sip_settings.h"
+#include "sip/manager/sip_transport.h"
+#include "sip/manager/sip_wire.h"
+
+namespace ringwell {
+
+class CSettingsStore;
+class ISipResolver;
+class CSipAccount;
+class CallControl;
+class SipRegistrar;
+
+struct SipManagerDeps {
+    ISipWire& wire;
+    ISipPeers& peers;
+    ISipResolver& resolver;
+    CSettingsStore& store;
+    std::function<std::uint64_t()> clock;
+    // The device's address with the SIP port, and its public (NAT) address.
+    std::function<CVsInetAddress()> localAddress;
+    std::function<CVsInetAddress()> natAddress;
+    // The look-ups of the STUN servers for port discovery; the system's when null.
+    IStunNetwork* stunNetwork = nullptr;
+};
+
+class CSipProtocolManager final : public ISipDialogHost {
+  public:
+    // The dialogs a flood of stray requests may open before new ones are turned away.
+    static constexpr std::size_t kMaxDialogs = 512;
+
+    explicit CSipProtocolManager(SipManagerDeps deps);
+    ~CSipProtocolManager();
+    CSipProtocolManager(const CSipProtocolManager&) = delete;
+    CSipProtocolManager& operator=(const CSipProtocolManager&) = delete;
+
+    // Loads the settings and accounts and opens the socket.
+    void Start();
+    // Forgets every dialog, call and registration; nothing is sent.
+    void Stop();
+    void OnTimer();
+
+    // The socket's reports.
+    void OnListening(std::uint32_t id) { transport_.OnListening(id); }
+    void OnClosed(std::uint32_t id) { transport_.OnClosed(id); }
+    void OnPacket(std::uint32_t id, const CVsInetAddress& source, std::span<const std::uint8_t> data);
+    void OnTunnelData(const CVsInetAddress& source, std::string_view text);
+    void ReceiveSipMessage(const CVsInetAddress& source, std::string_view text);
+    void Dispatch(const CSipMessage& message, const CVsInetAddress& source);
+
+    // Settings and network.
+    void LoadLineCount();
+    void ReloadSipSettings();
+    void OnLocalAddressChanged();
+    void SetFirewallType(std::uint32_t type);
+    void SetTunnelServer(const CVsInetAddress& server);
+    void SetKeepAliveInterval(std::uint32_t bindingLifetimeMs);
+    void SetCodecEnabled(std::uint32_t internalType, bool enabled);
+
+    [[nodiscard]] CallControl& Calls() { return *calls_; }
+    [[nodiscard]] SipRegistrar& Registrar() { return *registrar_; }
+    [[nodiscard]] SipTransport& Transport() { return transport_; }
+    [[nodiscard]] ISipPeers& Peers() { return peers_; }
+    [[nodiscard]] ISipResolver& Resolver() { return resolver_; }
+    [[nodiscard]] CSettingsStore& Store() { return store_; }
+    [[nodiscard]] SipSettings& MutableSettings() { return settings_; }
+    [[nodiscard]] const SipLineCounts& LineCounts() const { return lineCounts_; }
+    [[nodiscard]] SipCodecTable& Codecs() { return codecs_; }
+    [[nodiscard]] std::uint32_t FirewallTypeCode() const { return firewallType_; }
+    [[nodiscard]] bool IsStopping() const { return stopping_; }
+    [[nodiscard]] bool IsFirewallTypeKnown() const { return firewallTypeKnown_; }
+    [[nodiscard]] const CVsInetAddress& NatAddress() const { return natAddress_; }
+    [[nodiscard]] const CVsInetAddress& TunnelServer() const { return tunnelServer_; }
+    [[nodiscard]] std::uint32_t KeepAliveInterval() const { return keepAliveMs_; }
+    [[nodiscard]] bool IsDiscoveringPort() const { return discovery_.active; }
+    [[nodiscard]] std::uint16_t ExternalSipPort() const { return externalPort_; }
+    [[nodiscard]] bool DerivesPorts() const { return derivePorts_; }
+    // The external port discovery's tick: sends the next STUN request when one is due.
+    void PollPortDiscovery(std::uint64_t now);
+
+    [[nodiscard]] CSipDialog* FindDialog(const CVsString& callId);
+    // Makes and files a dialog; nothing when the table is full.
+    CSipDialog* MakeDialog(std::int32_t slot, const CVsString& callId);
+    [[nodiscard]] const std::map<CVsString, std::unique_ptr<CSipDialog>>& Dialogs() const { return dialogs_; }
+    // The account of a slot, else slot 0's, else the default account.
+    [[nodiscard]] const CSipAccount& Account(std::int32_t slot) const;
+
+    // ISipDialogHost.
+    [[nodiscard]] std::uint64_t Now() const override { return clock_(); }
+    [[nodiscard]] const SipSettings& Settings() const override { return settings_; }
+    [[nodiscard]] CSipUri LineUri(std::int32_t slot) override;
+    [[nodiscard]] CContactBinding LineContact(std::int32_t slot) override;
+    [[nodiscard]] LineCredentials Credentials(std::int32_t slot) override;
+    [[nodiscard]] bool IsDirectDial(std::int32_t slot) override;
+    [[nodiscard]] AddressList OutboundProxies(std::int32_t slot) override;
+    [[nodiscard]] AddressList DirectTargets(const CSipUri& target) override;
+    [[nodiscard]] CVsInetAddress Resolve(const CSipUri& uri) override;
+    [[nodiscard]] CVsInetAddress ResolveHostPort(std::string_view host, std::uint16_t port) override;
+    void Send(const CVsInetAddress& destination, CSipMessage& message) override;
+    bool WriteSdp(CSipMessage& message, const CVsString& callId, bool hold, const CVsInetAddress& destination,
+                  SdpVersioning& versioning, std::uint32_t sessionId) override;
+    [[nodiscard]] std::uint32_t NextTransactionNumber() override { return ++transactionCounter_; }
+    void DispatchTransaction(CSipDialog& dialog, CSipTransaction& transaction) override;
+    [[nodiscard]] int ScreenIncomingInvite(CSipDialog& dialog, const CSipMessage& request) override;
+    [[nodiscard]] std::optional<int> AnswerReInvite(CSipDialog& dialog, const CSipMessage& request) override;
+    [[nodiscard]] bool IsEstablished(const CSipDialog& dialog) const override;
+    [[nodiscard]] bool AwaitsTransferReport(const CSipDialog& dialog) const override;
+    [[nodiscard]] bool CanTakeTransfer() override;
+    [[nodiscard]] std::optional<std::int32_t> LineForIncoming(CSipDialog& dialog) override;
+
+  private:
+    // The device's address, with the port derived from it when so configured.
+    [[nodiscard]] CVsInetAddress SipAddress() const;
+    void SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source, int code);
+    void ExpireDialogs(std::uint64_t now);
+
+    ISipWire& wire_;
+    ISipPeers& peers_;
+    ISipResolver& resolver_;
+    CSettingsStore& store_;
+    std::function<std::uint64_t()> clock_;
+    std::function<CVsInetAddress()> localAddress_;
+    std::function<CVsInetAddress()> natSource_;
+    SipTransport transport_;
+    SipSettings settings_;
+    SipLineCounts lineCounts_;
+    SipCodecTable codecs_;
+    CVsInetAddress natAddress_;
+    CVsInetAddress tunnelServer_;
+    std::uint32_t firewallType_ = 14;
+    bool firewallTypeKnown_ = false;
+    bool stopping_ = false;
+    bool started_ = false;
+    std::uint32_t keepAliveMs_ = 1000;
+    std::uint32_t transactionCounter_ = 0;
+    std::unique_ptr<IStunNetwork> ownStunNetwork_;
+    IStunNetwork* stunNetwork_ = nullptr;
+    StunRequestState discovery_;
+    CVsString stunIntegrityKey_;
+    std::uint16_t externalPort_ = 0;
+    bool derivePorts_ = false;
+    std::map<CVsString, std::unique_ptr<CSipDialog>> dialogs_;
+    std::unique_ptr<CallControl> calls_;
+    std::unique_ptr<SipRegistrar> registrar_;
+};
+
+}  // namespace ringwell

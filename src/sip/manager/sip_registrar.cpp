@@ -1,0 +1,321 @@
+#include "sip/manager/sip_registrar.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/system/vs_random.h"
+#include "settings/settings_store.h"
+#include "sip/manager/sip_protocol_manager.h"
+#include "sip/manager/sip_registration.h"
+#include "sip/message/load_account_settings.h"
+#include "sip/message/sip_addressing.h"
+
+namespace ringwell {
+namespace {
+
+// A registration Call-ID needs a host; this one names no real host.
+constexpr std::string_view kPlaceholderHost = "ringwell.invalid";
+
+CVsString HexId() {
+    VsId128 id{};
+    VsGenerateId128(id);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (auto b : id) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+    }
+    return CVsString(out);
+}
+
+std::uint32_t Fold(std::uint32_t overall, std::uint32_t status, bool usable) {
+    switch (status) {
+        case 1:
+            return usable && overall <= 3 ? 1 : overall;
+        case 2:
+            return (overall == 0 || overall == 2 || overall == 3) ? 2 : overall;
+        case 4:
+            return 4;
+        case 5:
+            return (overall <= 3 || overall == 5) ? 5 : overall;
+        default:
+            return overall;
+    }
+}
+
+}  // namespace
+
+std::uint64_t RefreshInterval(std::uint32_t expiresSeconds, std::uint64_t reregisterMs) {
+    const std::uint64_t interval = expiresSeconds != 0 ? std::uint64_t{expiresSeconds} * 1000 : reregisterMs;
+    return interval - std::min<std::uint64_t>(10000, interval / 2);
+}
+
+SipRegistrar::SipRegistrar(CSipProtocolManager& manager) : manager_(manager) {}
+SipRegistrar::~SipRegistrar() = default;
+
+void SipRegistrar::Clear() { slots_.clear(); }
+
+CSipRegistration* SipRegistrar::Registration(std::int32_t slot) const {
+    const auto it = slots_.find(slot);
+    return it == slots_.end() ? nullptr : it->second.get();
+}
+
+CSipRegistration* SipRegistrar::FindByCallId(const CVsString& callId) const {
+    for (const auto& [slot, registration] : slots_) {
+        if (!registration->callId.IsEmpty() && registration->callId == callId) return registration.get();
+    }
+    return nullptr;
+}
+
+const CSipAccount* SipRegistrar::AccountOf(std::int32_t slot) const {
+    const CSipRegistration* registration = Registration(slot);
+    return registration != nullptr ? &registration->account : nullptr;
+}
+
+bool SipRegistrar::IsRegistered(std::int32_t slot, std::uint64_t now) const {
+    const CSipRegistration* r = Registration(slot);
+    return r != nullptr && r->boundUntil > now;
+}
+
+void SipRegistrar::ReloadAccounts() {
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
+        auto it = slots_.find(slot);
+        CSipAccount fresh;
+        if (it != slots_.end()) fresh = it->second->account;
+        bool changed = false;
+        const bool loaded = LoadAccountSettings(manager_.Store(), slot, fresh, false, changed);
+        if (!loaded || changed) {
+            if (it != slots_.end()) slots_.erase(it);
+            CSipAccount blank;
+            changed = true;
+            if (!LoadAccountSettings(manager_.Store(), slot, blank, false, changed)) continue;
+            fresh = blank;
+        } else {
+            continue;
+        }
+        if (fresh.IsConfigured() && fresh.GetProxyServerEnabled()) {
+            auto registration = std::make_unique<CSipRegistration>(slot, manager_.Now());
+            registration->account = fresh;
+            slots_[slot] = std::move(registration);
+        }
+    }
+}
+
+void SipRegistrar::BeginClosing() {
+    if (closing_) return;
+    closing_ = true;
+    for (auto& [slot, r] : slots_) {
+        r->registered = false;
+        r->timedOut = false;
+        r->lastAttempt = 0;
+        r->retryInterval = CSipRegistration::kFirstRetryMs;
+        r->attemptedWhileClosing = false;
+    }
+    lastOverall_ = 0;
+}
+
+void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
+    if (t.IsServer() || !t.IsCompleted()) return;
+    CSipRegistration* r = FindByCallId(t.dialog->callId);
+    if (r == nullptr) return;
+    const std::uint64_t now = manager_.Now();
+    r->requestQueued = false;
+    r->registered = false;
+    r->timedOut = false;
+    r->lastResponse = now;
+    if (t.IsSuccess()) {
+        r->retryInterval = CSipRegistration::kFirstRetryMs;
+        if (t.record.expires != 0) {
+            r->registered = true;
+            r->hasRegistered = true;
+            r->expires = t.record.expires;
+            r->boundUntil = now + std::uint64_t{t.record.expires} * 1000;
+        } else {
+            r->boundUntil = 0;  // the binding was removed
+        }
+        if (!r->reported && r->registered) {
+            r->reported = true;
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(r->slot), 2);
+        }
+        return;
+    }
+    if (t.status == 408) r->timedOut = true;
+    r->retryInterval = std::min(r->retryInterval * 2, CSipRegistration::kLongestRetryMs);
+}
+
+bool SipRegistrar::IsUsable(CSipRegistration& r, std::uint64_t now) {
+    CSipAccount& account = r.account;
+    if (account.GetDirectDialIP()) return true;
+    if (!account.IsConfigured() || !account.GetProxyServerEnabled()) return false;
+    // A proxy that does not resolve is asked for again only after a pause.
+    if (r.lookupFailed && now < r.nextLookup) return false;
+    const bool found = account.HasProxyTargets(manager_.Resolver());
+    r.lookupFailed = !found;
+    if (!found) r.nextLookup = now + CSipRegistration::kFirstRetryMs;
+    return found;
+}
+
+void SipRegistrar::SendKeepAlives(CSipRegistration& r, std::uint64_t now) {
+    const SipSettings& s = manager_.Settings();
+    CSipAccount& account = r.account;
+    if (!s.keepAlives || account.GetDirectDialIP() || !account.ShouldRegister()) return;
+    if (r.lastKeepAlive + manager_.KeepAliveInterval() >= now) return;
+    r.lastKeepAlive = now;
+    const std::uint32_t type = manager_.FirewallTypeCode();
+    if (type == 8 || type == 9) return;
+    const auto firewall = static_cast<FirewallType>(type);
+    const AddressList targets = account.ShouldUseOutboundProxy(firewall, manager_.Resolver())
+                                    ? account.GetOutboundProxyTargets(true, manager_.Resolver())
+                                    : account.GetProxyTargets(true, manager_.Resolver());
+    for (const auto& target : targets) {
+        if (target.IsEmpty()) continue;
+        manager_.Transport().SendDatagram(target, {'\r', '\n'});
+    }
+}
+
+void SipRegistrar::Queue(CSipRegistration& r, std::uint64_t now) {
+    r.pending = false;
+    r.lastAttempt = now;
+    if (closing_) r.attemptedWhileClosing = true;
+    CSipDialog* dialog = manager_.FindDialog(r.callId);
+    if (dialog == nullptr) {
+        dialog = manager_.MakeDialog(r.slot, r.callId);
+        if (dialog == nullptr) return;
+        dialog->local = manager_.LineContact(r.slot);
+        dialog->local.SetTag(CVsString::FromUInt(VsRandomRange(4294967295U, 0)).view());
+        dialog->remote = manager_.LineContact(r.slot);
+    }
+    CLineRecord record;
+    record.kind = RequestKind::Register;
+    record.expires = closing_ ? 0 : static_cast<std::uint32_t>(manager_.Settings().reregisterMs / 1000);
+    r.requestQueued = true;
+    dialog->PostRequest(record);
+}
+
+std::uint32_t SipRegistrar::Work(CSipRegistration& r, std::uint64_t now, bool& stillPending, bool& usable) {
+    SendKeepAlives(r, now);
+    usable = IsUsable(r, now);
+    const bool bound = r.boundUntil > now;
+    if (r.requestQueued || !usable) {
+        if (usable) stillPending = true;
+        return bound ? 2 : 1;
+    }
+    if (!r.account.ShouldRegister()) return 2;
+
+    const std::uint64_t interval = RefreshInterval(r.expires, manager_.Settings().reregisterMs);
+    if (r.lastAttempt == 0 || r.lastAttempt + interval < now) {
+        if (!closing_) {
+            r.registered = false;
+            r.timedOut = false;
+            r.retryInterval = CSipRegistration::kFirstRetryMs;
+            r.pending = true;
+        }
+        if (r.lastAttempt == 0 && !closing_) {
+            for (const auto& a : r.account.GetProxyTargets(true, manager_.Resolver())) {
+                manager_.Peers().UiDiagnostic(CVsString("PROXY#" + std::to_string(r.slot) + ": " +
+                                                        std::string(a.ToNumericString().view()) +
+                                                        "\r\n\r\n"));
+            }
+            for (const auto& a : r.account.GetOutboundProxyTargets(true, manager_.Resolver())) {
+                manager_.Peers().UiDiagnostic(CVsString("OUTBOUND-PROXY#" + std::to_string(r.slot) + ": " +
+                                                        std::string(a.ToNumericString().view()) +
+                                                        "\r\n\r\n"));
+            }
+        }
+        if (r.callId.IsEmpty()) {
+            std::string host(r.account.GetDomain().view());
+            if (host.empty()) host = manager_.LineContact(r.slot).Uri().Host().view();
+            if (host.empty()) host = kPlaceholderHost;
+            r.callId = CVsString(std::string(HexId().view()) + "@" + host);
+        }
+    }
+
+    std::uint32_t status = 0;
+    bool settled = false;
+    if (closing_) {
+        settled = !(r.hasRegistered && !r.attemptedWhileClosing);
+        status = settled ? 2 : 1;
+    } else if (bound && !r.pending) {
+        status = 2;
+        settled = true;
+    } else {
+        status = r.pending ? 1 : (r.timedOut ? 5 : 4);
+    }
+    if (!settled) {
+        stillPending = true;
+        if (r.lastAttempt == 0 || r.lastAttempt + r.retryInterval <= now) {
+            Queue(r, now);
+            // A binding that still holds is still the truth while its refresh is under way.
+            if (status == 1 && bound) status = 2;
+            if (status == 5 && r.hasRegistered) status = 1;
+        }
+    }
+    return status;
+}
+
+void SipRegistrar::RunStartupStep(std::uint64_t now) {
+    std::uint32_t overall = 3;
+    bool anyPending = false;
+    auto finish = [&] {
+        if (!tunnelDetectionStarted_ && static_cast<std::int32_t>(overall) != lastOverall_) {
+            lastOverall_ = static_cast<std::int32_t>(overall);
+            manager_.Peers().UiOverallStatus(overall);
+        }
+        if (closing_ && !anyPending && !closingReported_) {
+            closingReported_ = true;
+            const std::uint32_t type = manager_.FirewallTypeCode();
+            if (type == 8 || type == 9) manager_.Peers().RtpFirewallType(0);
+            manager_.Peers().UiClosingComplete();
+        }
+    };
+    if (!manager_.Transport().IsListening()) return finish();
+    manager_.PollPortDiscovery(now);
+    if (!startAllowed_) return finish();
+    if (!tunnelDetectionStarted_ && !manager_.IsFirewallTypeKnown()) {
+        manager_.Peers().TunnelStartDetection();
+        tunnelDetectionStarted_ = true;
+    }
+    if (!manager_.IsFirewallTypeKnown() || manager_.IsDiscoveringPort() || !linesConfigured_) return finish();
+    if (slots_.empty()) {
+        if (!closing_) {
+            const CSettingsStore& store = manager_.Store();
+            const bool provisioning = !store.GetSetting("provisioning:ProvisioningURL", "").IsEmpty() &&
+                                      store.GetSettingInt("settings:AllowProvisioningDialog", 1) != 0 &&
+                                      store.GetSettingInt("provisioning:ProvisioningSuccess", 0) == 0;
+            const bool customLogin = !store.GetSetting("custom_login:Server", "").IsEmpty() &&
+                                     store.GetSettingInt("settings:AllowCustomLoginDialog", 1) != 0;
+            if (provisioning) {
+                manager_.Peers().UiShowProvisioningDialog();
+            } else if (customLogin) {
+                manager_.Peers().UiShowCustomLoginDialog();
+            } else if (customLoginDone_) {
+                manager_.Peers().UiShowSettingsDialog();
+            }
+        }
+        return finish();
+    }
+    if (!customLoginDone_) {
+        if (!customLoginAsked_) {
+            customLoginAsked_ = true;
+            manager_.Peers().UiShowCustomLoginDialog();
+        }
+        return finish();
+    }
+    const std::uint32_t type = manager_.FirewallTypeCode();
+    if ((type == 8 || type == 9) &&
+        (manager_.TunnelServer().IsEmpty() || manager_.TunnelServer().GetPort() == 0)) {
+        return finish();
+    }
+    for (auto& [slot, r] : slots_) {
+        bool usable = false;
+        const std::uint32_t status = Work(*r, now, anyPending, usable);
+        overall = Fold(overall, status, usable);
+        if (!r->lastReported || static_cast<std::uint32_t>(*r->lastReported) != status) {
+            r->lastReported = static_cast<RegistrationStatus>(status);
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), status);
+        }
+    }
+    finish();
+}
+
+}  // namespace ringwell

@@ -1,0 +1,75 @@
+// The account slots and their registrations: reloading the accounts, the start-up step that waits for the
+// socket, the firewall type and the user's set-up, the REGISTER schedule with its keep-alives and
+// statuses, and the unregistration at close.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/text/vs_string.h"
+
+namespace ringwell {
+
+class CSipProtocolManager;
+class CSipTransaction;
+struct CSipRegistration;
+class CSipAccount;
+
+class SipRegistrar {
+  public:
+    static constexpr std::int32_t kSlotCount = 4;
+
+    explicit SipRegistrar(CSipProtocolManager& manager);
+    ~SipRegistrar();
+    SipRegistrar(const SipRegistrar&) = delete;
+    SipRegistrar& operator=(const SipRegistrar&) = delete;
+
+    void ReloadAccounts();
+    void RunStartupStep(std::uint64_t now);
+    void OnRegisterResponse(const CSipTransaction& transaction);
+    void BeginClosing();
+    void Clear();
+
+    void AllowStartup() { startAllowed_ = true; }
+    void SetLinesConfigured() { linesConfigured_ = true; }
+    void SetCustomLoginDone(bool done) { customLoginDone_ = done; }
+    void OnCustomLoginDone() {
+        customLoginAsked_ = false;
+        customLoginDone_ = true;
+    }
+    void ClearTunnelDetection() { tunnelDetectionStarted_ = false; }
+    void ResetOverallStatus() { lastOverall_ = 0; }
+
+    [[nodiscard]] CSipRegistration* Registration(std::int32_t slot) const;
+    [[nodiscard]] CSipRegistration* FindByCallId(const CVsString& callId) const;
+    [[nodiscard]] const CSipAccount* AccountOf(std::int32_t slot) const;
+    [[nodiscard]] const std::map<std::int32_t, std::unique_ptr<CSipRegistration>>& Slots() const {
+        return slots_;
+    }
+    [[nodiscard]] bool IsClosing() const { return closing_; }
+    [[nodiscard]] bool IsRegistered(std::int32_t slot, std::uint64_t now) const;
+
+  private:
+    // The status of one account, with whether it still holds up the close.
+    std::uint32_t Work(CSipRegistration& registration, std::uint64_t now, bool& stillPending, bool& usable);
+    bool IsUsable(CSipRegistration& registration, std::uint64_t now);
+    void SendKeepAlives(CSipRegistration& registration, std::uint64_t now);
+    void Queue(CSipRegistration& registration, std::uint64_t now);
+
+    CSipProtocolManager& manager_;
+    std::map<std::int32_t, std::unique_ptr<CSipRegistration>> slots_;
+    bool startAllowed_ = false;
+    bool tunnelDetectionStarted_ = false;
+    bool linesConfigured_ = false;
+    bool customLoginDone_ = true;
+    bool customLoginAsked_ = false;
+    bool closing_ = false;
+    bool closingReported_ = false;
+    std::int32_t lastOverall_ = 0;
+};
+
+// The refresh interval of a binding: early enough that a short binding never lapses.
+[[nodiscard]] std::uint64_t RefreshInterval(std::uint32_t expiresSeconds, std::uint64_t reregisterMs);
+
+}  // namespace ringwell

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "nat/stun/stun_message.h"
+#include "sip_fixture.h"
+
+namespace ringwell::testing {
+namespace {
+
+class OneStunServer final : public IStunNetwork {
+  public:
+    AddressList LookupServers(const StunServerNames&) override { return {server}; }
+    AddressList OwnHostAddresses() override { return {}; }
+    CVsInetAddress server{0x7F000008, 3478};
+};
+
+class PortDiscovery : public SipManagerTest {
+  protected:
+    OneStunServer stun_;
+    CSipProtocolManager discovering_{SipManagerDeps{
+        .wire = wire_,
+        .peers = peers_,
+        .resolver = resolver_,
+        .store = store_,
+        .clock = [this] { return now_; },
+        .localAddress = [] { return CVsInetAddress(kLocal, kSipPort); },
+        .natAddress = [] { return CVsInetAddress(0xCB007105, 0); },
+        .stunNetwork = &stun_,
+    }};
+};
+
+TEST_F(PortDiscovery, BehindASingleMappedPortTheFoundPortIsTheLinesOwn) {
+    AddAccount();
+    Set("STUN:PrimarySTUNServer", "127.0.0.8");
+    discovering_.Start();
+    discovering_.OnListening(wire_.lastId);
+    discovering_.Registrar().AllowStartup();
+    discovering_.SetFirewallType(10);
+    ASSERT_TRUE(discovering_.IsDiscoveringPort());
+    EXPECT_NE(peers_.diagnostics.find("Discovering external SIP port on symmetric firewall..."),
+              std::string::npos);
+    now_ += 250;
+    discovering_.OnTimer();
+    ASSERT_FALSE(wire_.sent.empty());
+    const SentDatagram request = wire_.sent.back();
+    EXPECT_TRUE(request.to.Equals(stun_.server));
+    EXPECT_EQ(Count(SipMethod::Register), 0);  // registration waits for the port
+
+    StunMessage parsed;
+    ASSERT_TRUE(ParseStunMessage(
+        parsed, std::span(reinterpret_cast<const std::uint8_t*>(request.text.data()), request.text.size()),
+        nullptr, ""));
+    StunMessage answer;
+    answer.type = static_cast<std::uint32_t>(StunMessageType::BindingResponse);
+    answer.transactionId = parsed.transactionId;
+    answer.mappedAddress = CVsInetAddress(0xCB007105, 41000);
+    answer.changedAddress = CVsInetAddress(0x7F000009, 3479);
+    const auto bytes = *BuildStunMessage(answer, "");
+    discovering_.OnPacket(wire_.lastId, stun_.server, bytes);
+    EXPECT_EQ(discovering_.ExternalSipPort(), 41000);
+    EXPECT_NE(peers_.diagnostics.find("Discovered external SIP port on symmetric firewall: 41000"),
+              std::string::npos);
+    EXPECT_EQ(discovering_.LineUri(0).Port(), "41000");
+    now_ += 250;
+    discovering_.OnTimer();
+    EXPECT_EQ(Count(SipMethod::Register), 1);
+}
+
+TEST_F(PortDiscovery, DerivedPortsFollowTheSettingAndTheType) {
+    Set("hosts:UseDerivedPorts", "-1");
+    discovering_.Start();
+    discovering_.SetFirewallType(1);
+    EXPECT_TRUE(discovering_.DerivesPorts());
+    discovering_.SetFirewallType(4);
+    EXPECT_FALSE(discovering_.DerivesPorts());
+    Set("hosts:UseDerivedPorts", "1");
+    discovering_.SetFirewallType(4);
+    EXPECT_TRUE(discovering_.DerivesPorts());
+}
+
+}  // namespace
+}  // namespace ringwell::testing

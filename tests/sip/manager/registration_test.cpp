@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sip/manager/digest_response.h"
+#include "sip/manager/sip_registration.h"
+#include "sip_fixture.h"
+
+namespace ringwell::testing {
+namespace {
+
+class Registration : public SipManagerTest {
+  protected:
+    // Registered with a binding of `expires` seconds.
+    void Register(std::uint32_t expires) {
+        AddAccount();
+        StartManager();
+        Advance(250);
+        const auto reg = LastSent(SipMethod::Register);
+        ASSERT_TRUE(reg);
+        Inject(Answer(*reg, 200, "OK", "Expires: " + std::to_string(expires) + "\r\n"));
+    }
+    [[nodiscard]] std::string LastAccountStatus() const {
+        std::string last;
+        for (const auto& e : peers_.events) {
+            if (e.rfind("ui.account 0 ", 0) == 0) last = e;
+        }
+        return last;
+    }
+};
+
+TEST_F(Registration, AnswersTheChallengeOnceWithANewCSeq) {
+    AddAccount();
+    StartManager();
+    Advance(250);
+    const auto first = LastDatagram(SipMethod::Register);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->to.Equals(kProxy));
+    const auto reg = LastSent(SipMethod::Register);
+    EXPECT_EQ(reg->requestUri.Format(), "sip:example.com");
+    EXPECT_TRUE(reg->hasExpires);
+    EXPECT_EQ(reg->expires, 3600u);
+    EXPECT_FALSE(reg->hasAuthorization);
+
+    Inject(Answer(
+        *reg, 401, "Unauthorized",
+        "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"abc123\", qop=\"auth,auth-int\"\r\n"));
+    const auto second = LastSent(SipMethod::Register);
+    ASSERT_EQ(Count(SipMethod::Register), 2);
+    EXPECT_EQ(second->cseq, reg->cseq + 1);
+    EXPECT_EQ(second->callId, reg->callId);
+    ASSERT_TRUE(second->hasAuthorization);
+    const SipCredentials& c = second->authorization;
+    EXPECT_EQ(c.username, "alice");
+    EXPECT_EQ(c.qop, "auth");
+    EXPECT_EQ(c.response, DigestResponse({.userName = "alice",
+                                          .password = "secret",
+                                          .realm = "example.com",
+                                          .nonce = "abc123",
+                                          .method = "REGISTER",
+                                          .digestUri = c.uri.view(),
+                                          .qop = "auth",
+                                          .cnonce = c.cnonce.view(),
+                                          .nc = c.nc.view()}));
+
+    // A second challenge to an answered request is a failure, not another answer.
+    Inject(Answer(*second, 401, "Unauthorized",
+                  "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"n2\"\r\n"));
+    EXPECT_EQ(Count(SipMethod::Register), 2);
+    Advance(500);
+    EXPECT_EQ(LastAccountStatus(), "ui.account 0 4");
+}
+
+TEST_F(Registration, RefreshesAShortBindingBeforeItLapses) {
+    Register(60);
+    EXPECT_TRUE(peers_.Saw("ui.account 0 2"));
+    EXPECT_EQ(Count(SipMethod::Register), 1);
+    Advance(49000);
+    EXPECT_EQ(Count(SipMethod::Register), 1);
+    Advance(2000);
+    EXPECT_EQ(Count(SipMethod::Register), 2);
+    EXPECT_EQ(RefreshInterval(3600, 3600000), 3590000u);
+    EXPECT_EQ(RefreshInterval(60, 3600000), 50000u);
+}
+
+TEST_F(Registration, ReportsTheTruthOnceTheBindingHasLapsed) {
+    Register(60);
+    // The registrar falls silent: every refresh times out.
+    Advance(120000);
+    EXPECT_NE(LastAccountStatus(), "ui.account 0 2");
+    EXPECT_FALSE(manager_.Registrar().IsRegistered(0, now_));
+}
+
+TEST_F(Registration, FailuresDoubleTheRetryUpToAMinute) {
+    AddAccount();
+    StartManager();
+    std::vector<std::uint64_t> gaps;
+    std::uint64_t last = now_;
+    int sent = 0;
+    for (int step = 0; step < 4000 && gaps.size() < 5; ++step) {
+        Advance(250);
+        if (Count(SipMethod::Register) > sent) {
+            sent = Count(SipMethod::Register);
+            if (sent > 1) gaps.push_back(now_ - last);
+            last = now_;
+            Inject(Answer(*LastSent(SipMethod::Register), 403, "Forbidden"));
+        }
+    }
+    ASSERT_EQ(gaps.size(), 5u);
+    EXPECT_EQ(gaps[0], 20000u);
+    EXPECT_EQ(gaps[1], 40000u);
+    EXPECT_EQ(gaps[2], 60000u);
+    EXPECT_EQ(gaps[4], 60000u);
+}
+
+TEST_F(Registration, ClosingUnregistersAndThenReportsDone) {
+    Register(3600);
+    manager_.Registrar().BeginClosing();
+    Advance(250);
+    const auto bye = LastSent(SipMethod::Register);
+    ASSERT_EQ(Count(SipMethod::Register), 2);
+    EXPECT_EQ(bye->expires, 0u);
+    EXPECT_FALSE(peers_.Saw("ui.closed"));
+    Inject(Answer(*bye, 200, "OK"));
+    Advance(250);
+    EXPECT_TRUE(peers_.Saw("ui.closed"));
+}
+
+TEST_F(Registration, AProxyThatDoesNotResolveIsLookedUpAtAPace) {
+    AddAccount();
+    Set("general:ProxyServer", "nowhere.invalid");
+    StartManager();
+    const int before = resolver_.lookups;
+    Advance(5000);
+    EXPECT_LE(resolver_.lookups - before, 2);
+    EXPECT_EQ(Count(SipMethod::Register), 0);
+}
+
+TEST_F(Registration, ASettingsReloadKeepsTheSocketListening) {
+    Register(3600);
+    manager_.ReloadSipSettings();
+    EXPECT_TRUE(manager_.Transport().IsListening());
+    EXPECT_TRUE(wire_.closes.empty());
+}
+
+TEST_F(Registration, LostListensRetryAtAPaceAndMoveOnAfterEight) {
+    manager_.Start();
+    const auto port = manager_.Transport().LocalAddress().GetPort();
+    manager_.OnClosed(wire_.lastId);
+    EXPECT_EQ(wire_.listens.size(), 2u);  // the first retry goes at once
+    manager_.OnClosed(wire_.lastId);
+    EXPECT_EQ(wire_.listens.size(), 2u);  // then they are paced
+    Advance(1250);
+    EXPECT_EQ(wire_.listens.size(), 3u);
+    for (int i = 0; i < 6; ++i) {
+        manager_.OnClosed(wire_.lastId);
+        Advance(1250);
+    }
+    EXPECT_EQ(manager_.Transport().LocalAddress().GetPort(), port + 1);
+    // A stale report closes the stale id and changes nothing else.
+    manager_.OnListening(1);
+    EXPECT_FALSE(manager_.Transport().IsListening());
+    EXPECT_EQ(wire_.closes.back().second, 2000u);
+}
+
+}  // namespace
+}  // namespace ringwell::testing
