@@ -57,7 +57,7 @@ bool IsKnownAlgorithm(std::uint32_t algorithm) {
 
 }  // namespace
 
-CVsString MakeClientNonce() {
+CVsString MakeLoginNonce() {
     std::array<std::uint8_t, 64> seed{};
     VsId128 id{};
     VsGenerateId128(id);
@@ -200,7 +200,7 @@ void BurrowTunnel::OnStreamConnected(std::uint32_t stream) {
         requestedAlgorithm_ = static_cast<std::uint32_t>(BurrowAlgorithm::Md5);
     const bool credentials = !user.IsEmpty() && !password.IsEmpty();
     loginAlgorithm_ = credentials ? requestedAlgorithm_ : 0;
-    const CVsString nonce = MakeClientNonce();
+    const CVsString nonce = MakeLoginNonce();
     loginNonce_.assign(nonce.view().begin(), nonce.view().end());
     sendingKey_ = CVsString();
     receiver_.SetReceivingKey(CVsString());
@@ -396,7 +396,7 @@ void BurrowTunnel::OnChallenge(const CBurrowAuthChallenge& m) {
         return;
     }
     state_ = BurrowState::ChallengeAnswered;
-    const CVsString clientNonce = MakeClientNonce();
+    const CVsString clientNonce = MakeLoginNonce();
     const CVsString password = services_.password ? services_.password() : CVsString();
     CBurrowAuthProof answer;
     if (m.algorithm == static_cast<std::uint32_t>(BurrowAlgorithm::None)) {

@@ -177,7 +177,7 @@ class BurrowTunnel : public ITunnelStreamEvents {
 };
 
 // 32 lower-case hex digits: the MD5 of a fresh identifier and 48 random bytes.
-[[nodiscard]] CVsString MakeClientNonce();
+[[nodiscard]] CVsString MakeLoginNonce();
 // The digest of the parts joined by ":", by the algorithm; empty for any other algorithm.
 [[nodiscard]] std::vector<std::uint8_t> BurrowDigest(std::uint32_t algorithm,
                                                      std::span<const std::uint8_t> first,
