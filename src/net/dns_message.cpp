@@ -75,36 +75,16 @@ std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std:
     return out;
 }
 
-std::optional<std::uint16_t> DnsReader::U16() {
-    if (Remaining() < 2) return std::nullopt;
-    const auto value = static_cast<std::uint16_t>((message_[position_] << 8) | message_[position_ + 1]);
-    position_ += 2;
-    return value;
-}
-
-std::optional<std::uint32_t> DnsReader::U32() {
-    const auto high = U16();
-    if (!high) return std::nullopt;
-    const auto low = U16();
-    if (!low) return std::nullopt;
-    return (static_cast<std::uint32_t>(*high) << 16) | *low;
-}
-
-bool DnsReader::Skip(std::size_t count) {
-    if (count > Remaining()) return false;
-    position_ += count;
-    return true;
-}
-
 std::optional<std::string> DnsReader::Name() {
     std::string name;
-    std::size_t at = position_;
+    std::size_t at = in_.Position();
     std::optional<std::size_t> resumeAt;  // where the caller goes on after the first pointer
     for (int steps = 0; steps < kMaxNameSteps; ++steps) {
         if (at >= message_.size()) return std::nullopt;
         const std::uint8_t length = message_[at];
         if (length == 0) {
-            position_ = resumeAt.value_or(at + 1);
+            // The reader goes on after the first pointer, or after the end byte; both lie ahead of it.
+            in_.SkipUpTo(resumeAt.value_or(at + 1) - in_.Position());
             return name;
         }
         if ((length & 0xC0) == 0xC0) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory/byte_reader.h"
 #include "net/dns_cache.h"
 #include "net/inet_address.h"
 
@@ -27,20 +28,20 @@ std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std:
 // Bounds-checked reading of a DNS message: every read either succeeds whole or reports failure.
 class DnsReader {
   public:
-    explicit DnsReader(std::span<const std::uint8_t> message) : message_(message) {}
+    explicit DnsReader(std::span<const std::uint8_t> message) : message_(message), in_(message) {}
 
-    std::optional<std::uint16_t> U16();
-    std::optional<std::uint32_t> U32();
-    bool Skip(std::size_t count);
+    std::optional<std::uint16_t> U16() { return in_.U16(); }
+    std::optional<std::uint32_t> U32() { return in_.U32(); }
+    bool Skip(std::size_t count) { return in_.Skip(count); }
     // A name with labels joined by "." and no trailing dot, following compression pointers. Nothing for a
     // name that runs off the message, loops, or holds a label with a zero byte or a dot in it.
     std::optional<std::string> Name();
-    [[nodiscard]] std::size_t Position() const { return position_; }
-    [[nodiscard]] std::size_t Remaining() const { return message_.size() - position_; }
+    [[nodiscard]] std::size_t Position() const { return in_.Position(); }
+    [[nodiscard]] std::size_t Remaining() const { return in_.Remaining(); }
 
   private:
-    std::span<const std::uint8_t> message_;
-    std::size_t position_ = 0;
+    std::span<const std::uint8_t> message_;  // the whole message, which compression pointers index
+    ByteReader in_;
 };
 
 struct SrvRecord {

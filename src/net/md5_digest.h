@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/system/vs_stream.h"
 #include "core/text/vs_string.h"
+#include "net/digest_stream.h"
 #include "net/md5.h"
 
 namespace ringwell {
 
-class CVsDigest128 final : public CVsStream {
+class CVsDigest128 final : public CVsDigestStream {
   public:
     CVsDigest128() { Reset(); }
     ~CVsDigest128() override { Reset(); }  // wipes the state
@@ -19,19 +19,9 @@ class CVsDigest128 final : public CVsStream {
 
     void Reset();
     // Always takes every byte; the consumed count, when asked for, is the whole length.
-    bool Update(const void* data, std::size_t length, std::size_t* consumed = nullptr);
+    bool Update(const void* data, std::size_t length, std::size_t* consumed = nullptr) override;
 
-    // The stream face: a digest cannot be read; writing feeds it and closing finishes it.
-    bool Read(std::span<std::byte> buffer, std::size_t& done) override {
-        (void)buffer;
-        done = 0;
-        return false;
-    }
-    bool Write(std::span<const std::byte> bytes, std::size_t& done) override {
-        return Update(bytes.data(), bytes.size(), &done);
-    }
-    void Close() override { Final(); }
-    void Final();
+    void Final() override;
 
     [[nodiscard]] const Md5Digest& Digest() const { return digest_; }
     [[nodiscard]] CVsString ToHex() const;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory/byte_reader.h"
 #include "web/jpeg_bit_reader.h"
 #include "web/jpeg_huffman.h"
 #include "web/jpeg_idct.h"
@@ -74,33 +75,6 @@ const ColourTables& Colours() {
     return tables;
 }
 
-// A bounds-checked view of one segment's bytes.
-class SegmentReader {
-  public:
-    explicit SegmentReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    [[nodiscard]] std::size_t Left() const { return bytes_.size() - at_; }
-    [[nodiscard]] std::optional<std::uint8_t> Byte() {
-        if (at_ >= bytes_.size()) return std::nullopt;
-        return bytes_[at_++];
-    }
-    [[nodiscard]] std::optional<std::uint16_t> Word() {
-        if (Left() < 2) return std::nullopt;
-        const auto value = static_cast<std::uint16_t>((bytes_[at_] << 8) | bytes_[at_ + 1]);
-        at_ += 2;
-        return value;
-    }
-    [[nodiscard]] std::optional<std::span<const std::uint8_t>> Take(std::size_t n) {
-        if (Left() < n) return std::nullopt;
-        const auto part = bytes_.subspan(at_, n);
-        at_ += n;
-        return part;
-    }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
-
 class Decode {
   public:
     explicit Decode(std::span<const std::uint8_t> in) : in_(in) {}
@@ -110,10 +84,10 @@ class Decode {
 
   private:
     std::optional<std::string_view> ReadHeader();
-    std::optional<std::string_view> ReadQuantTables(SegmentReader segment);
-    std::optional<std::string_view> ReadFrame(SegmentReader segment);
-    std::optional<std::string_view> ReadHuffmanTables(SegmentReader segment);
-    std::optional<std::string_view> ReadScan(SegmentReader segment);
+    std::optional<std::string_view> ReadQuantTables(ByteReader segment);
+    std::optional<std::string_view> ReadFrame(ByteReader segment);
+    std::optional<std::string_view> ReadHuffmanTables(ByteReader segment);
+    std::optional<std::string_view> ReadScan(ByteReader segment);
     std::optional<std::string_view> CheckSampling() const;
     void DecodeBlock(JpegBitReader& bits, Component& c, std::uint8_t* out, std::size_t stride);
     void DecodeScan(std::vector<std::uint32_t>& pixels);
@@ -131,9 +105,9 @@ class Decode {
     bool haveScan_ = false;
 };
 
-std::optional<std::string_view> Decode::ReadQuantTables(SegmentReader segment) {
-    while (segment.Left() > 0) {
-        const auto head = *segment.Byte();
+std::optional<std::string_view> Decode::ReadQuantTables(ByteReader segment) {
+    while (segment.Remaining() > 0) {
+        const auto head = *segment.U8();
         if ((head >> 4) != 0) return kQuant16;
         const auto index = static_cast<std::size_t>(head & 0x0F);
         const auto values = segment.Take(64);
@@ -147,19 +121,19 @@ std::optional<std::string_view> Decode::ReadQuantTables(SegmentReader segment) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> Decode::ReadFrame(SegmentReader segment) {
-    const auto precision = segment.Byte();
-    const auto height = segment.Word();
-    const auto width = segment.Word();
-    const auto count = segment.Byte();
+std::optional<std::string_view> Decode::ReadFrame(ByteReader segment) {
+    const auto precision = segment.U8();
+    const auto height = segment.U16();
+    const auto width = segment.U16();
+    const auto count = segment.U8();
     if (!count) return kInvalid;
     if (*precision != 8) return kPrecision;
     if (*count != kComponents) return kTruecolor;
     std::array<bool, kComponents> seen{};
     for (std::size_t i = 0; i < kComponents; ++i) {
-        const auto id = segment.Byte();
-        const auto factors = segment.Byte();
-        const auto table = segment.Byte();
+        const auto id = segment.U8();
+        const auto factors = segment.U8();
+        const auto table = segment.U8();
         if (!table) return kInvalid;
         if (*id < 1 || *id > kComponents || seen[*id - 1U]) return kYCbCr;
         seen[*id - 1U] = true;
@@ -177,9 +151,9 @@ std::optional<std::string_view> Decode::ReadFrame(SegmentReader segment) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> Decode::ReadHuffmanTables(SegmentReader segment) {
-    while (segment.Left() > 0) {
-        const auto head = *segment.Byte();
+std::optional<std::string_view> Decode::ReadHuffmanTables(ByteReader segment) {
+    while (segment.Remaining() > 0) {
+        const auto head = *segment.U8();
         const auto counts = segment.Take(16);
         if (!counts) return kInvalid;
         std::size_t total = 0;
@@ -194,14 +168,14 @@ std::optional<std::string_view> Decode::ReadHuffmanTables(SegmentReader segment)
     return std::nullopt;
 }
 
-std::optional<std::string_view> Decode::ReadScan(SegmentReader segment) {
-    const auto count = segment.Byte();
+std::optional<std::string_view> Decode::ReadScan(ByteReader segment) {
+    const auto count = segment.U8();
     if (!count) return kInvalid;
     if (*count != kComponents) return kBadSos;
     std::array<bool, kComponents> seen{};
     for (std::size_t i = 0; i < kComponents; ++i) {
-        const auto id = segment.Byte();
-        const auto tables = segment.Byte();
+        const auto id = segment.U8();
+        const auto tables = segment.U8();
         if (!tables) return kInvalid;
         if (*id < 1 || *id > kComponents || seen[*id - 1U]) return kYCbCr;
         seen[*id - 1U] = true;
@@ -246,7 +220,7 @@ std::optional<std::string_view> Decode::ReadHeader() {
         const std::size_t length = (static_cast<std::size_t>(in_[at]) << 8) | in_[at + 1];
         // A segment that claims more than the file holds ends the header.
         if (length < 2 || at + length > in_.size()) break;
-        const SegmentReader segment(in_.subspan(at + 2, length - 2));
+        const ByteReader segment(in_.subspan(at + 2, length - 2));
         std::optional<std::string_view> refusal;
         switch (marker) {
             case kMarkerDqt:
@@ -259,8 +233,8 @@ std::optional<std::string_view> Decode::ReadHeader() {
                 refusal = ReadHuffmanTables(segment);
                 break;
             case kMarkerDri: {
-                SegmentReader dri = segment;
-                const auto interval = dri.Word();
+                ByteReader dri = segment;
+                const auto interval = dri.U16();
                 if (!interval) return kInvalid;
                 restartInterval_ = *interval;
                 break;

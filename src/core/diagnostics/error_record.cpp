@@ -6,7 +6,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "core/memory/checked_size.h"
+#include "core/memory/byte_reader.h"
 #include "core/text/utf.h"
 
 namespace ringwell {
@@ -45,34 +45,15 @@ std::string NarrowFromUtf16(std::span<const std::uint8_t> bytes) {
     return VsWideToUtf8(wide);
 }
 
-// A bounds-checked little-endian reader; every Take refuses rather than reads past the end.
+// A stored record's fields, least significant byte first, read through the bounds-checked reader.
 class Reader {
   public:
     explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
 
-    std::optional<std::span<const std::uint8_t>> Take(std::size_t n) {
-        if (!FitsWithin(in_.size(), position_, n)) return std::nullopt;
-        auto part = in_.subspan(position_, n);
-        position_ += n;
-        return part;
-    }
-    std::optional<std::uint8_t> Byte() {
-        auto part = Take(1);
-        if (!part) return std::nullopt;
-        return (*part)[0];
-    }
-    std::optional<std::uint16_t> U16() {
-        auto part = Take(2);
-        if (!part) return std::nullopt;
-        return static_cast<std::uint16_t>((*part)[0] | ((*part)[1] << 8));
-    }
-    std::optional<std::uint32_t> U32() {
-        auto part = Take(4);
-        if (!part) return std::nullopt;
-        std::uint32_t value = 0;
-        for (std::size_t i = 4; i-- > 0;) value = (value << 8) | (*part)[i];
-        return value;
-    }
+    std::optional<std::span<const std::uint8_t>> Take(std::size_t n) { return in_.Take(n); }
+    std::optional<std::uint8_t> Byte() { return in_.U8(); }
+    std::optional<std::uint16_t> U16() { return in_.U16Le(); }
+    std::optional<std::uint32_t> U32() { return in_.U32Le(); }
     // A presence byte, then the length and the bytes with their terminator. Outer nothing: malformed.
     std::optional<std::optional<std::string>> Text(bool wide) {
         auto present = Byte();
@@ -87,11 +68,10 @@ class Reader {
         if (wide) return std::optional<std::string>{NarrowFromUtf16(body)};
         return std::optional<std::string>{std::string(body.begin(), body.end())};
     }
-    [[nodiscard]] std::size_t position() const { return position_; }
+    [[nodiscard]] std::size_t position() const { return in_.Position(); }
 
   private:
-    std::span<const std::uint8_t> in_;
-    std::size_t position_ = 0;
+    ByteReader in_;
 };
 
 std::optional<VsErrorRecord> ReadRecord(Reader& in) {

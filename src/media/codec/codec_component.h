@@ -43,71 +43,67 @@ class ICodecEncoder : public virtual IVsUnknown {
     ~ICodecEncoder() override = default;
 };
 
-// What every decoder keeps besides its codec state.
-class CCodecDecoderBase : public CVsSimpleComponent, public ICodecDecoder {
+// What every encoder and decoder keeps besides its codec state: its line, its stream tag and its sink.
+template <typename Interface, typename Sink>
+class CCodecComponentBase : public CVsSimpleComponent, public Interface {
   public:
-    void Init(LineId line, std::uint32_t streamTag, IDecodedSampleSink* sink) override {
+    void Init(LineId line, std::uint32_t streamTag, Sink* sink) override {
         line_ = line;
         streamTag_ = streamTag;
         sink_ = sink;
-    }
-    void Decode(std::uint32_t timestamp, std::span<const std::uint8_t> payload) final {
-        if (sink_ == nullptr || !started_ || payload.empty()) return;
-        DecodePayload(timestamp, payload);
     }
 
     [[nodiscard]] bool IsStarted() const { return started_; }
     [[nodiscard]] std::uint32_t GetStreamTag() const { return streamTag_; }
 
   protected:
-    ~CCodecDecoderBase() override { sink_ = nullptr; }
+    ~CCodecComponentBase() override { sink_ = nullptr; }
 
-    virtual void DecodePayload(std::uint32_t timestamp, std::span<const std::uint8_t> payload) = 0;
-
-    void SendSamples(SampleBlock samples) {
-        if (sink_ != nullptr) sink_->OnDecodedSamples(line_, std::move(samples));
-    }
-    void SendGap(std::uint32_t count) { SendSamples(SampleBlock::Gap(count)); }
+    [[nodiscard]] Sink* GetSink() const { return sink_; }
+    [[nodiscard]] LineId GetLine() const { return line_; }
 
     bool started_ = false;
 
   private:
-    IDecodedSampleSink* sink_ = nullptr;
+    Sink* sink_ = nullptr;
     LineId line_;
     std::uint32_t streamTag_ = 0;
 };
 
-// What every encoder keeps besides its codec state.
-class CCodecEncoderBase : public CVsSimpleComponent, public ICodecEncoder {
+class CCodecDecoderBase : public CCodecComponentBase<ICodecDecoder, IDecodedSampleSink> {
   public:
-    void Init(LineId line, std::uint32_t streamTag, IEncodedPacketSink* sink) override {
-        line_ = line;
-        streamTag_ = streamTag;
-        sink_ = sink;
+    void Decode(std::uint32_t timestamp, std::span<const std::uint8_t> payload) final {
+        if (GetSink() == nullptr || !started_ || payload.empty()) return;
+        DecodePayload(timestamp, payload);
     }
+
+  protected:
+    ~CCodecDecoderBase() override = default;
+
+    virtual void DecodePayload(std::uint32_t timestamp, std::span<const std::uint8_t> payload) = 0;
+
+    void SendSamples(SampleBlock samples) {
+        if (GetSink() != nullptr) GetSink()->OnDecodedSamples(GetLine(), std::move(samples));
+    }
+    void SendGap(std::uint32_t count) { SendSamples(SampleBlock::Gap(count)); }
+};
+
+class CCodecEncoderBase : public CCodecComponentBase<ICodecEncoder, IEncodedPacketSink> {
+  public:
     void Encode(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) final {
-        if (sink_ == nullptr || !started_ || samples.empty()) return;
+        if (GetSink() == nullptr || !started_ || samples.empty()) return;
         EncodeSamples(samples, skippedSamples);
     }
 
-    [[nodiscard]] bool IsStarted() const { return started_; }
-    [[nodiscard]] std::uint32_t GetStreamTag() const { return streamTag_; }
-
   protected:
-    ~CCodecEncoderBase() override { sink_ = nullptr; }
+    ~CCodecEncoderBase() override = default;
 
     virtual void EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) = 0;
 
     void SendPacket(std::uint32_t timestamp, PayloadType payloadType, CVsBuffer data, bool marker) {
-        if (sink_ != nullptr) sink_->OnEncodedPacket(line_, timestamp, payloadType, std::move(data), marker);
+        if (GetSink() != nullptr)
+            GetSink()->OnEncodedPacket(GetLine(), timestamp, payloadType, std::move(data), marker);
     }
-
-    bool started_ = false;
-
-  private:
-    IEncodedPacketSink* sink_ = nullptr;
-    LineId line_;
-    std::uint32_t streamTag_ = 0;
 };
 
 }  // namespace ringwell

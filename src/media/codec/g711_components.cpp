@@ -15,7 +15,7 @@ std::uint32_t G711SamplesPerFrame(bool uLaw, const CodecComponentSettings& setti
 CG711Encoder::CG711Encoder(bool uLaw, std::uint32_t /*frameSize*/, const CodecComponentSettings& settings)
     : uLaw_(uLaw),
       samplesPerFrame_(G711SamplesPerFrame(uLaw, settings)),
-      frame_(samplesPerFrame_),
+      frames_(samplesPerFrame_),
       coded_(samplesPerFrame_) {}
 
 void CG711Encoder::Start() {
@@ -33,20 +33,11 @@ void CG711Encoder::Stop() {
 void CG711Encoder::EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) {
     packet_.Skip(skippedSamples);
     // A whole frame with nothing in hand goes straight to the coder; otherwise the buffer keeps the order.
-    if (samples.size() == samplesPerFrame_ && fill_ == 0) {
+    if (samples.size() == samplesPerFrame_ && frames_.Empty()) {
         AddFrame(samples);
         return;
     }
-    while (!samples.empty()) {
-        const std::size_t take = std::min(samples.size(), frame_.size() - fill_);
-        std::copy_n(samples.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(fill_));
-        fill_ += take;
-        samples = samples.subspan(take);
-        if (fill_ == frame_.size()) {
-            fill_ = 0;
-            AddFrame(frame_);
-        }
-    }
+    frames_.Add(samples, [this](std::span<const std::int16_t> frame) { AddFrame(frame); });
 }
 
 void CG711Encoder::AddFrame(std::span<const std::int16_t> frame) {
@@ -61,7 +52,7 @@ void CG711Encoder::AddFrame(std::span<const std::int16_t> frame) {
 }
 
 void CG711Encoder::EndTalkSpurt() {
-    fill_ = 0;
+    frames_.Clear();
     if (auto packet = packet_.TakePartial(); packet && IsStarted())
         SendPacket(packet->timestamp, Type(), std::move(packet->data), packet->marker);
     packet_.SetMarker();

@@ -8,6 +8,7 @@
 
 #include "media/codec/codec_component.h"
 #include "media/codec/codec_manager_settings.h"
+#include "media/codec/frame_gatherer.h"
 #include "media/codec/packet_builder.h"
 
 namespace ringwell {
@@ -33,8 +34,7 @@ class CG711Encoder final : public CCodecEncoderBase {
 
     bool uLaw_;
     std::uint32_t samplesPerFrame_;
-    std::vector<std::int16_t> frame_;
-    std::size_t fill_ = 0;
+    FrameGatherer frames_;
     std::vector<std::uint8_t> coded_;
     PacketBuilder packet_;
 };

@@ -19,24 +19,19 @@ void CG729Encoder::Start() {
 
 void CG729Encoder::Stop() {
     started_ = false;
-    fill_ = 0;
+    frames_.Clear();
     packet_.Clear();
     packet_.ClearRunningTimestamp();
 }
 
 void CG729Encoder::EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) {
     packet_.Skip(skippedSamples);
-    while (!samples.empty()) {
-        const std::size_t take = std::min(samples.size(), frame_.size() - fill_);
-        std::copy_n(samples.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(fill_));
-        fill_ += take;
-        samples = samples.subspan(take);
-        if (fill_ < frame_.size()) break;
-        fill_ = 0;
+    frames_.Add(samples, [this](std::span<const std::int16_t> frame) {
         std::array<std::uint8_t, kG729FrameBytes> coded{};
-        if (!G729EncodeSpeechFrame(coder_, frame_, coded)) continue;  // the frame is dropped
+        // A frame the coder refuses is dropped.
+        if (!G729EncodeSpeechFrame(coder_, frame.first<kG729FrameSamples>(), coded)) return;
         SendIfAny(packet_.AddFrame(coded, kG729FrameSamples, framesPerPacket_));
-    }
+    });
 }
 
 void CG729Encoder::EndTalkSpurt() {

@@ -11,6 +11,7 @@
 #include "codecs/standard/g729_codec.h"
 #include "media/codec/codec_component.h"
 #include "media/codec/codec_manager_settings.h"
+#include "media/codec/frame_gatherer.h"
 #include "media/codec/packet_builder.h"
 
 namespace ringwell {
@@ -34,8 +35,7 @@ class CG729Encoder final : public CCodecEncoderBase {
 
     // A stored 0 means one frame to a packet.
     std::uint32_t framesPerPacket_;
-    std::array<std::int16_t, kG729FrameSamples> frame_{};
-    std::size_t fill_ = 0;
+    FrameGatherer frames_{kG729FrameSamples};
     G729EncoderState coder_;
     PacketBuilder packet_;
 };

@@ -30,13 +30,13 @@ void CGsmEncoder::Start() {
     coder_ = MakeGsmCoder(VoiceCodecDirection::Encode);
     if (!coder_) return;
     packet_.Begin(kGsmFrameSamples);
-    fill_ = 0;
+    frames_.Clear();
     started_ = true;
 }
 
 void CGsmEncoder::Stop() {
     started_ = false;
-    fill_ = 0;
+    frames_.Clear();
     Close(coder_);
     packet_.Clear();
     packet_.ClearRunningTimestamp();
@@ -44,20 +44,14 @@ void CGsmEncoder::Stop() {
 
 void CGsmEncoder::EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) {
     packet_.Skip(skippedSamples);
-    while (!samples.empty()) {
-        const std::size_t take = std::min(samples.size(), frame_.size() - fill_);
-        std::copy_n(samples.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(fill_));
-        fill_ += take;
-        samples = samples.subspan(take);
-        if (fill_ < frame_.size()) break;
-        fill_ = 0;
+    frames_.Add(samples, [this](std::span<const std::int16_t> frame) {
         std::array<std::uint8_t, kGsmFrameBytes> coded{};
-        if (coder_->EncodeFrames(frame_, coded) != kGsmFrameBytes) {
+        if (coder_->EncodeFrames(frame, coded) != kGsmFrameBytes) {
             packet_.Skip(kGsmFrameSamples);  // the frame is lost, its time is not
-            continue;
+            return;
         }
         SendIfAny(packet_.AddFrame(coded, kGsmFrameSamples, 1));
-    }
+    });
 }
 
 void CGsmEncoder::EndTalkSpurt() {

@@ -9,6 +9,7 @@
 
 #include "codecs/voice/voice_codec.h"
 #include "media/codec/codec_component.h"
+#include "media/codec/frame_gatherer.h"
 #include "media/codec/packet_builder.h"
 
 namespace ringwell {
@@ -32,8 +33,7 @@ class CGsmEncoder final : public CCodecEncoderBase {
     void EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) override;
     void SendIfAny(std::optional<BuiltPacket> packet);
 
-    std::array<std::int16_t, kGsmFrameSamples> frame_{};
-    std::size_t fill_ = 0;
+    FrameGatherer frames_{kGsmFrameSamples};
     std::unique_ptr<CVoiceCodec> coder_;
     PacketBuilder packet_;
 };

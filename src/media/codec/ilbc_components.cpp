@@ -16,7 +16,7 @@ void CIlbcEncoder::Start() {
     if (!IlbcInitEncoderState(coder_, kIlbcMode30)) return;
     marker_ = true;
     running_ = kIlbcFrameSamples;
-    fill_ = 0;
+    frames_.Clear();
     started_ = true;
 }
 
@@ -24,16 +24,9 @@ void CIlbcEncoder::Stop() { started_ = false; }
 
 void CIlbcEncoder::EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) {
     running_ += skippedSamples;
-    while (!samples.empty()) {
-        const std::size_t take = std::min(samples.size(), frame_.size() - fill_);
-        std::copy_n(samples.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(fill_));
-        fill_ += take;
-        samples = samples.subspan(take);
-        if (fill_ < frame_.size()) break;
-        fill_ = 0;
-
+    frames_.Add(samples, [this](std::span<const std::int16_t> frame) {
         std::array<float, kIlbcFrameSamples> in{};
-        SamplesToFloat(frame_, in);
+        SamplesToFloat(frame, in);
         std::array<std::uint8_t, kIlbcFrameBytes> coded{};
         const int written = IlbcEncodeFrame(coded, in, coder_);
         auto data =
@@ -45,7 +38,7 @@ void CIlbcEncoder::EncodeSamples(std::span<const std::int16_t> samples, std::uin
             marker_ = false;
         }
         running_ += kIlbcFrameSamples;
-    }
+    });
 }
 
 void CIlbcDecoder::Start() {

@@ -8,6 +8,7 @@
 
 #include "codecs/standard/ilbc_codec.h"
 #include "media/codec/codec_component.h"
+#include "media/codec/frame_gatherer.h"
 
 namespace ringwell {
 
@@ -26,8 +27,7 @@ class CIlbcEncoder final : public CCodecEncoderBase {
     void EncodeSamples(std::span<const std::int16_t> samples, std::uint32_t skippedSamples) override;
 
     IlbcEncoderState coder_;
-    std::array<std::int16_t, kIlbcFrameSamples> frame_{};
-    std::size_t fill_ = 0;
+    FrameGatherer frames_{kIlbcFrameSamples};
     std::uint32_t running_ = kIlbcFrameSamples;
     bool marker_ = true;
 };

@@ -1,6 +1,6 @@
 #include "media/rtp/rtp_packet.h"
 
-#include "nat/stun/byte_reader.h"
+#include "core/memory/byte_reader.h"
 
 namespace ringwell {
 namespace {

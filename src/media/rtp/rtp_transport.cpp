@@ -1,50 +1,12 @@
 #include "media/rtp/rtp_transport.h"
 
-#include <mutex>
-
-#include "net/connection_sink.h"
-
 namespace ringwell {
 
-class ConnectionServerRtpTransport::Sink final : public IVsConnectionSink {
-  public:
-    explicit Sink(Delivery deliver) : deliver_(std::move(deliver)) {}
-
-    void Detach() {
-        std::scoped_lock lock(mutex_);
-        deliver_ = nullptr;
-    }
-
-    void OnListening(std::uint32_t id) override {
-        Deliver([id](IRtpTransportEvents& e) { e.OnSocketOpened(id); });
-    }
-    void OnClosed(std::uint32_t id) override {
-        Deliver([id](IRtpTransportEvents& e) { e.OnSocketClosed(id); });
-    }
-    void OnPacket(std::uint32_t id, CVsInetAddress source, std::vector<std::uint8_t> data) override {
-        auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
-        Deliver(
-            [id, source, shared](IRtpTransportEvents& e) { e.OnDatagram(id, source, std::move(*shared)); });
-    }
-    // Datagram sockets have no stream events.
-    void OnConnected(std::uint32_t) override {}
-    void OnAccepted(std::uint32_t, std::uint32_t, CVsInetAddress, int) override {}
-    void OnData(std::uint32_t, std::vector<std::uint8_t>) override {}
-    void OnSendReady(std::uint32_t) override {}
-    void OnDetached(std::uint32_t, int) override {}
-
-  private:
-    void Deliver(std::function<void(IRtpTransportEvents&)> event) {
-        std::scoped_lock lock(mutex_);
-        if (deliver_) deliver_(std::move(event));
-    }
-
-    std::mutex mutex_;
-    Delivery deliver_;
-};
-
 ConnectionServerRtpTransport::ConnectionServerRtpTransport(CVsConnectionServer& server, Delivery deliver)
-    : server_(server), sink_(std::make_shared<Sink>(std::move(deliver))) {}
+    : server_(server),
+      sink_(std::make_shared<DatagramSink<IRtpTransportEvents>>(
+          std::move(deliver), &IRtpTransportEvents::OnSocketOpened, &IRtpTransportEvents::OnSocketClosed,
+          &IRtpTransportEvents::OnDatagram)) {}
 
 std::uint32_t ConnectionServerRtpTransport::Open(const CVsInetAddress& local) {
     const std::uint32_t id = server_.NewConnectionId();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/connection_server.h"
+#include "net/datagram_sink.h"
 #include "net/inet_address.h"
 
 namespace ringwell {
@@ -41,7 +42,7 @@ class IRtpTransport {
 // the RTP thread. Detach stops the delivery for good.
 class ConnectionServerRtpTransport final : public IRtpTransport {
   public:
-    using Delivery = std::function<void(std::function<void(IRtpTransportEvents&)>)>;
+    using Delivery = DatagramSink<IRtpTransportEvents>::Delivery;
 
     ConnectionServerRtpTransport(CVsConnectionServer& server, Delivery deliver);
     ~ConnectionServerRtpTransport() override { Detach(); }
@@ -55,10 +56,8 @@ class ConnectionServerRtpTransport final : public IRtpTransport {
     void Detach();
 
   private:
-    class Sink;
-
     CVsConnectionServer& server_;
-    std::shared_ptr<Sink> sink_;
+    std::shared_ptr<DatagramSink<IRtpTransportEvents>> sink_;
 };
 
 }  // namespace ringwell

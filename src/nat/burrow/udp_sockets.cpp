@@ -2,45 +2,11 @@
 
 namespace ringwell {
 
-class ConnectionServerUdpSockets::Sink final : public IVsConnectionSink {
-  public:
-    explicit Sink(Delivery deliver) : deliver_(std::move(deliver)) {}
-
-    void Detach() {
-        std::scoped_lock lock(mutex_);
-        deliver_ = nullptr;
-    }
-
-    void OnListening(std::uint32_t id) override {
-        Deliver([id](IUdpSocketEvents& e) { e.OnUdpSocketReady(id); });
-    }
-    void OnClosed(std::uint32_t id) override {
-        Deliver([id](IUdpSocketEvents& e) { e.OnUdpSocketClosed(id); });
-    }
-    void OnPacket(std::uint32_t id, CVsInetAddress source, std::vector<std::uint8_t> data) override {
-        auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
-        Deliver(
-            [id, source, shared](IUdpSocketEvents& e) { e.OnUdpDatagram(id, source, std::move(*shared)); });
-    }
-    // Stream events never come for datagram sockets.
-    void OnConnected(std::uint32_t) override {}
-    void OnAccepted(std::uint32_t, std::uint32_t, CVsInetAddress, int) override {}
-    void OnData(std::uint32_t, std::vector<std::uint8_t>) override {}
-    void OnSendReady(std::uint32_t) override {}
-    void OnDetached(std::uint32_t, int) override {}
-
-  private:
-    void Deliver(std::function<void(IUdpSocketEvents&)> event) {
-        std::scoped_lock lock(mutex_);
-        if (deliver_) deliver_(std::move(event));
-    }
-
-    std::mutex mutex_;
-    Delivery deliver_;
-};
-
 ConnectionServerUdpSockets::ConnectionServerUdpSockets(CVsConnectionServer& server, Delivery deliver)
-    : server_(server), sink_(std::make_shared<Sink>(std::move(deliver))) {}
+    : server_(server),
+      sink_(std::make_shared<DatagramSink<IUdpSocketEvents>>(
+          std::move(deliver), &IUdpSocketEvents::OnUdpSocketReady, &IUdpSocketEvents::OnUdpSocketClosed,
+          &IUdpSocketEvents::OnUdpDatagram)) {}
 
 std::uint32_t ConnectionServerUdpSockets::Open(const CVsInetAddress& local) {
     const std::uint32_t id = server_.NewConnectionId();

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "net/connection_server.h"
-#include "net/connection_sink.h"
+#include "net/datagram_sink.h"
 #include "net/inet_address.h"
 
 namespace ringwell {
@@ -38,7 +37,7 @@ class IUdpSockets {
 // the thread of the manager. Detach stops the delivery for good.
 class ConnectionServerUdpSockets final : public IUdpSockets {
   public:
-    using Delivery = std::function<void(std::function<void(IUdpSocketEvents&)>)>;
+    using Delivery = DatagramSink<IUdpSocketEvents>::Delivery;
     static constexpr std::uint32_t kCloseLingerMs = 2000;
 
     ConnectionServerUdpSockets(CVsConnectionServer& server, Delivery deliver);
@@ -51,10 +50,8 @@ class ConnectionServerUdpSockets final : public IUdpSockets {
     void Detach();
 
   private:
-    class Sink;
-
     CVsConnectionServer& server_;
-    std::shared_ptr<Sink> sink_;
+    std::shared_ptr<DatagramSink<IUdpSocketEvents>> sink_;
 };
 
 }  // namespace ringwell

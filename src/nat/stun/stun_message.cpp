@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/memory/byte_reader.h"
 #include "core/system/vs_random.h"
-#include "nat/stun/byte_reader.h"
 #include "net/hmac.h"
 
 namespace ringwell {

@@ -1,11 +1,13 @@
-// The bounds-checked reader through which every received STUN byte is read: each take either yields the
-// whole field or nothing, and never moves past the end of the datagram.
+// The bounds-checked reader through which received bytes are read: each take either yields the whole field
+// or nothing, and never moves past the end of the span.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "core/memory/checked_size.h"
 
 namespace ringwell {
 
@@ -19,7 +21,7 @@ class ByteReader {
 
     // The next n bytes, or nothing (and no move) when fewer remain.
     [[nodiscard]] std::optional<std::span<const std::uint8_t>> Take(std::size_t n) {
-        if (n > Remaining()) return std::nullopt;
+        if (!FitsWithin(bytes_.size(), position_, n)) return std::nullopt;
         const auto field = bytes_.subspan(position_, n);
         position_ += n;
         return field;
@@ -41,6 +43,20 @@ class ByteReader {
         return (std::uint32_t{(*field)[0]} << 24) | (std::uint32_t{(*field)[1]} << 16) |
                (std::uint32_t{(*field)[2]} << 8) | std::uint32_t{(*field)[3]};
     }
+    // Least significant byte first, for the records this phone stores itself.
+    [[nodiscard]] std::optional<std::uint16_t> U16Le() {
+        const auto field = Take(2);
+        if (!field) return std::nullopt;
+        return static_cast<std::uint16_t>((*field)[0] | ((*field)[1] << 8));
+    }
+    [[nodiscard]] std::optional<std::uint32_t> U32Le() {
+        const auto field = Take(4);
+        if (!field) return std::nullopt;
+        return std::uint32_t{(*field)[0]} | (std::uint32_t{(*field)[1]} << 8) |
+               (std::uint32_t{(*field)[2]} << 16) | (std::uint32_t{(*field)[3]} << 24);
+    }
+    // Steps over exactly n bytes; false (and no move) when fewer remain.
+    bool Skip(std::size_t n) { return Take(n).has_value(); }
     // Steps over at most n bytes; the count stepped over.
     std::size_t SkipUpTo(std::size_t n) {
         const std::size_t step = n < Remaining() ? n : Remaining();
