@@ -83,6 +83,25 @@ TEST_F(Registration, RefreshesAShortBindingBeforeItLapses) {
     EXPECT_EQ(RefreshInterval(60, 3600000), 50000u);
 }
 
+TEST_F(Registration, RefreshesABindingGivenOnlyInTheContact) {
+    // Registrars often give the binding's time only as the Contact's expires parameter.
+    AddAccount();
+    StartManager();
+    Advance(250);
+    const auto challenged = LastSent(SipMethod::Register);
+    ASSERT_TRUE(challenged);
+    Inject(Answer(*challenged, 401, "Unauthorized",
+                  "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"n1\"\r\n"));
+    const auto reg = LastSent(SipMethod::Register);
+    ASSERT_EQ(Count(SipMethod::Register), 2);
+    Inject(Answer(*reg, 200, "OK", "Contact: <sip:alice@192.0.2.10:5060>;expires=20\r\n"));
+    EXPECT_TRUE(peers_.Saw("ui.account 0 2"));
+    Advance(9000);
+    EXPECT_EQ(Count(SipMethod::Register), 2);
+    Advance(2000);
+    EXPECT_EQ(Count(SipMethod::Register), 3);
+}
+
 TEST_F(Registration, ReportsTheTruthOnceTheBindingHasLapsed) {
     Register(60);
     // The registrar falls silent: every refresh times out.

@@ -1,0 +1,58 @@
+// A sound server of the test's own: PulseAudio with null sinks, "speaker" to play into and "microphone" to
+// record from, and "peer" for a second program, reached through a socket in the test's folder. What a
+// program played is recorded from its sink's monitor; what it should hear is played into the microphone
+// sink, whose monitor is its source.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child_process.h"
+
+namespace ringwell::testing {
+
+inline constexpr const char* kSpeakerSink = "speaker";
+inline constexpr const char* kMicrophoneSink = "microphone";
+inline constexpr const char* kPeerSink = "peer";
+
+class PulseServer {
+  public:
+    explicit PulseServer(const std::filesystem::path& folder);
+
+    // Starts the server and waits for its socket; false with the reason in Failure().
+    bool Start();
+    [[nodiscard]] const std::string& Failure() const { return failure_; }
+
+    // The environment entries that lead a program's ALSA "default" device, or a PulseAudio client, to this
+    // server, playing into the speaker and recording from the microphone.
+    // With a sink named, the program plays into that one instead.
+    [[nodiscard]] std::vector<std::string> ClientEnvironment(const std::string& sink = kSpeakerSink) const;
+
+    // Starts recording what is played into the sink, as 8 kHz mono samples, until StopRecording(); each
+    // sink has a recording of its own.
+    bool StartRecording(const std::string& sink = kSpeakerSink);
+    // Waits until the sink's recording holds the count of samples; false at the bound.
+    bool WaitForRecorded(std::size_t samples, std::chrono::milliseconds bound,
+                         const std::string& sink = kSpeakerSink);
+    std::vector<std::int16_t> StopRecording(const std::string& sink = kSpeakerSink);
+
+    // Plays the WAV file into the sink, once, in the background.
+    bool Play(const std::filesystem::path& wav, const std::string& sink = kMicrophoneSink);
+
+  private:
+    std::filesystem::path folder_;
+    std::string socket_;
+    std::string failure_;
+    std::unique_ptr<ChildProcess> process_;
+    std::map<std::string, std::unique_ptr<ChildProcess>> recorders_;
+    std::vector<std::unique_ptr<ChildProcess>> players_;
+};
+
+// The count of samples louder than the level.
+std::size_t LoudSamples(const std::vector<std::int16_t>& samples, int level = 1000);
+
+}  // namespace ringwell::testing
