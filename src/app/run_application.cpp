@@ -18,6 +18,9 @@
 #include "settings/settings_accessors.h"
 #include "settings/settings_sources.h"
 #include "sip/manager/sip_manager_component.h"
+#include "ui/dialogs/language_dialog.h"
+#include "ui/dialogs/splash_screen.h"
+#include "ui/main_window_factory.h"
 #include "web/http_manager.h"
 
 namespace ringwell {
@@ -31,6 +34,12 @@ void WriteStandardError(std::string_view text) {
     }
 }
 
+// The splash of the start, until the main window stands.
+std::unique_ptr<SplashScreen>& StartSplash() {
+    static std::unique_ptr<SplashScreen> splash;
+    return splash;
+}
+
 }  // namespace
 
 int CTavApplication::OnMain(std::span<const std::string> arguments) {
@@ -38,15 +47,30 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
     uiThreadId_ = CVsMessageQueue::ForCurrentThread()->GetThreadId();
     ApplySwitches(arguments);
 
+    // The windows of the start need a display; a headless phone shows none.
+    const bool windows = !IsHeadless() && StartWindowToolkit();
+    std::unique_ptr<SplashScreen>& splash = StartSplash();
+    if (windows) splash = ShowSplashScreen();
+
+    // The language question reads and writes the persisted settings, which are found by their root.
+    store_.SetRootPath(settingsRoot_);
+    if (windows) {
+        ChooseLanguage(std::filesystem::path(GetModulePath()).parent_path().lexically_normal(),
+                       chooseLanguage_, splash.get());
+    } else if (chooseLanguage_) {
+        VsTrace("-language: no language can be chosen without a window");
+    }
+
     int code = -1;
-    if (chooseLanguage_) {
-        // The language is chosen in a dialog of the main window; this start only asks and ends.
-        VsTrace("-language: the language is chosen in the main window; this start ends");
-    } else if (TakeSingleInstance() && LoadSettings() && LoadNetworkSettings() && StartManagers()) {
+    // A start that asked for the language only asks, and ends.
+    if (!chooseLanguage_ && TakeSingleInstance() && LoadSettings() && LoadNetworkSettings() &&
+        StartManagers()) {
         code = RunUiLoop();
     }
 
+    splash.reset();
     StopManagers();
+    StopWindowToolkit();
     signals_.Stop();
     if (instance_) instance_->StopListening();
     ownedMutex_.reset();
@@ -139,6 +163,7 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.quit = [this] { QuitUiThread(); };
     host.writeHeadlessText = &WriteStandardError;
     host.takePendingArgument = [this] { return TakePendingArgument(); };
+    host.windowMade = [] { StartSplash().reset(); };
     ui_ = MakeComponent<CUiManager>(std::move(host));
     return ComponentPtr<CVsThreadComponent>(ui_.get());
 }

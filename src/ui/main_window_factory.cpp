@@ -27,7 +27,9 @@ bool HasDisplay() {
     return false;
 }
 
-bool StartToolkit() {
+}  // namespace
+
+bool StartWindowToolkit() {
     if (QApplication::instance() != nullptr) return true;
     // Without a display the toolkit would end the program; the phone goes on without its window instead.
     if (!HasDisplay()) return false;
@@ -37,6 +39,10 @@ bool StartToolkit() {
     Toolkit() = std::make_unique<QApplication>(argc, argv);
     return QGuiApplication::primaryScreen() != nullptr;
 }
+
+void StopWindowToolkit() { Toolkit().reset(); }
+
+namespace {
 
 // The toolkit's loop runs the UI thread's queue: each arrival asks for one pass, which runs what is queued
 // then. It ends when the queue's quit message arrives, which is then queued again for the loop around it.
@@ -63,7 +69,7 @@ void RunToolkitLoop() {
 }  // namespace
 
 std::unique_ptr<IUiView> MakeMainWindow(CUiManager& manager) {
-    if (!StartToolkit()) {
+    if (!StartWindowToolkit()) {
         VsTrace("No display: the phone runs without its window");
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "ui/ui_manager.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -7,10 +9,15 @@
 #include "components/manager_names.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
+#include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/ui_messages.h"
 #include "ui/dial_address.h"
+#include "ui/dialogs/message_window.h"
+#include "ui/dialogs/provisioning_controller.h"
+#include "ui/dialogs/provisioning_link.h"
 #include "ui/main_window_factory.h"
+#include "web/web_link.h"
 
 namespace ringwell {
 namespace {
@@ -119,12 +126,17 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
         CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
         if (auto* sip = dispatcher.FindNamedTargetAs<ISipManager>(kSipManagerName))
             sip_ = ComponentPtr<ISipManager>(sip);
+        if (auto* http = dispatcher.FindNamedTargetAs<IHttpManager>(kHttpManagerName))
+            http_ = ComponentPtr<IHttpManager>(http);
     } else if (phase == 2) {
         LoadUiSettings();
         if (!host_.headless) {
             view_ = host_.makeView ? host_.makeView(*this) : MakeMainWindow(*this);
             windowReady_ = view_ != nullptr;
+            CreateMessageWindow();
+            CreateProvisioningController();
         }
+        if (host_.windowMade) host_.windowMade();
         // Until this the SIP manager only listens; nothing registers before the UI is up.
         if (sip_) {
             sip_->AllowStartup();
@@ -147,6 +159,9 @@ std::int32_t CUiManager::OnStop(std::uint32_t phase) {
         CancelTimers();
         SaveUiSettings();
         sip_.reset();
+        messageWindow_.reset();
+        provisioning_.reset();
+        http_.reset();
         // The window goes on this thread, before the toolkit does.
         view_.reset();
         lines_.clear();
@@ -327,6 +342,10 @@ void CUiManager::UpdateLineState(LineId line, std::int32_t value, CallState stat
     if (value != -1) record->value = value;
     if (ringing) record->rang = true;
     if (state == CallState::Connected && record->startTick == 0) record->startTick = Now();
+    // A new call on the line no longer shows the length of the one before.
+    if (record->startTick == 0 && state >= CallState::IncomingOffered &&
+        state <= CallState::DiallingBeforeInvite)
+        record->duration.clear();
     // A call that rings becomes the line shown, unless the user is in a call.
     if (IsLineState5(state) && !HasCall(FindLine(currentLine_))) currentLine_ = line;
     Refresh();
@@ -498,6 +517,8 @@ void CUiManager::ShowNatDiscovery(bool discovering, FirewallType type) {
         return;
     }
     const auto code = static_cast<std::size_t>(static_cast<std::int32_t>(type));
+    natType_ = static_cast<std::uint32_t>(code);
+    if (provisioning_) provisioning_->DownloadAccountInfo(natType_);
     if (code < kFirewallKeys.size()) SetStatus(GetSetting(kFirewallKeys[code], "").str());
 }
 
@@ -666,6 +687,112 @@ void CUiManager::ApplyAccountChange() {
     // The SIP manager reads the accounts again and registers with what changed.
     if (sip_) sip_->OnCustomLoginDone();
     Refresh();
+}
+
+void CUiManager::CreateMessageWindow() {
+    // The window needs the toolkit; a phone without a window has no message window either.
+    if (host_.headless || !view_ || QApplication::instance() == nullptr || GetSettingsStore() == nullptr)
+        return;
+    MessageWindowServices services;
+    services.checkForMessages = [this] {
+        if (http_ && !stopping_) http_->CheckForMessages();
+    };
+    services.openLink = [this](const CVsString& link) {
+        if (!stopping_) OpenProviderLink(link.view(), true);
+    };
+    services.isDialogShowing = [this] { return dialogShowing_; };
+    services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };
+    services.now = [this] { return Now(); };
+    messageWindow_ = std::make_unique<CMessageWindow>(*GetSettingsStore(), std::move(services));
+}
+
+void CUiManager::ShowServerMessages(const CVsString& reply, bool toFront) {
+    if (host_.headless || stopping_ || !messageWindow_) return;
+    messageWindow_->ReadList(reply.view(), toFront);
+}
+
+void CUiManager::OpenProviderLink(std::string_view link, bool fromReply) {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr) return;
+    const auto prepared =
+        PrepareLink(*store, link, fromReply ? LinkSource::Reply : LinkSource::Settings, natType_);
+    if (!prepared) {
+        VsTrace("A link that is not a web page was not opened");
+        return;
+    }
+    if (prepared->needsSessionId) {
+        if (http_)
+            http_->ObtainSessionId(GetSetting("general:Username", ""),
+                                   GetEncipheredSetting("general:Password", ""), prepared->url);
+        return;
+    }
+    (void)OpenWithDesktop(prepared->url);
+}
+
+void CUiManager::CreateProvisioningController() {
+    if (host_.headless || GetSettingsStore() == nullptr) return;
+    ProviderDialogServices services;
+    services.http = [this] { return http_.get(); };
+    services.mayShow = [this] {
+        return !host_.headless && !stopping_ && !closing_ && QApplication::instance() != nullptr;
+    };
+    services.isDialogShowing = [this] { return dialogShowing_; };
+    services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };
+    services.now = [this] { return Now(); };
+    services.openLink = [this](std::string_view link, bool fromReply) { OpenProviderLink(link, fromReply); };
+    services.applySettingsChange = [this](std::uint32_t code) { ApplySettingsChange(code); };
+    services.applyAccountChange = [this] { ApplyAccountChange(); };
+    services.closeApplication = [this] { BeginClose(); };
+    services.readMessageList = [this](const CVsString& reply, bool toFront) {
+        ShowServerMessages(reply, toFront);
+    };
+    services.openSettingsDialog = [this] {
+        settingsGateTick_ = 0;
+        ShowSettingsDialog();
+    };
+    services.mainWindow = [this] { return dynamic_cast<QWidget*>(view_.get()); };
+    services.showBox = [](QWidget* over, const CVsString& caption, const CVsString& text, BoxIcon icon) {
+        QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                        QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
+                        over);
+        box.exec();
+    };
+    services.run = [](QDialog& dialog) { return dialog.exec(); };
+    services.accountUsable = [] {
+        return GetSettingBool("general:ProxyServerEnabled", false) &&
+               !GetSetting("general:Username", "").IsEmpty() &&
+               !GetSetting("general:ProxyServer", "").IsEmpty();
+    };
+    provisioning_ = std::make_unique<CProvisioningController>(*GetSettingsStore(), std::move(services));
+}
+
+void CUiManager::ShowCustomLoginDialog() {
+    if (provisioning_) provisioning_->ShowCustomLoginDialog();
+}
+
+void CUiManager::ShowProvisioningDialog() {
+    if (provisioning_) provisioning_->ShowProvisioningDialog();
+}
+
+void CUiManager::SetProvisioningCountries(const CVsString& reply) {
+    if (!provisioning_) return;
+    // An empty reply is a failed fetch.
+    provisioning_->OnProvisioningReply(reply.IsEmpty() ? std::nullopt
+                                                       : std::optional<std::string_view>(reply.view()));
+}
+
+void CUiManager::SetProvisioningImage(std::optional<Picture> picture) {
+    if (provisioning_) provisioning_->OnSecurityImage(std::move(picture));
+}
+
+void CUiManager::SetProvisioningResult(const CVsString& reply, bool) {
+    if (!provisioning_) return;
+    provisioning_->OnWebFormReply(reply.IsEmpty() ? std::nullopt
+                                                  : std::optional<std::string_view>(reply.view()));
+}
+
+void CUiManager::TryCustomLoginServer(std::uint32_t server) {
+    if (provisioning_) provisioning_->OnCustomLoginFailed(server);
 }
 
 }  // namespace ringwell

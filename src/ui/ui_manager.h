@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/http_manager_interface.h"
 #include "components/proxies/ui_manager_proxy.h"
 #include "components/sip_manager_interface.h"
 #include "components/thread_component.h"
@@ -25,6 +26,9 @@
 #include "ui/ui_view.h"
 
 namespace ringwell {
+
+class CMessageWindow;
+class CProvisioningController;
 
 // What the UI manager needs of the program that runs it.
 struct UiManagerHost {
@@ -46,6 +50,8 @@ struct UiManagerHost {
     std::string skinIni;
     // Makes the main window when the phone is not headless; null: the skinned window of the toolkit.
     std::function<std::unique_ptr<IUiView>(class CUiManager&)> makeView;
+    // Runs once the main window stands, or at the end of the start without one: the start's windows go.
+    std::function<void()> windowMade;
     // The toolkit's loop runs the UI thread's queue; off where a test drives the toolkit itself.
     bool runToolkitLoop = true;
 };
@@ -133,6 +139,11 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] DiagnosticsText& GetDiagnostics() { return diagnostics_; }
     [[nodiscard]] std::uint64_t Now() const { return (host_.clock ? *host_.clock : SystemTickClock()).Now(); }
     [[nodiscard]] IUiView* GetView() { return view_.get(); }
+    // The provider's message window; made, hidden, with the main window.
+    [[nodiscard]] CMessageWindow* GetMessageWindow() { return messageWindow_.get(); }
+    // A link from the provider, opened when it is a web page; one that needs a session id goes through
+    // the HTTP manager, which puts the id in.
+    void OpenProviderLink(std::string_view link, bool fromReply);
     // The line that rings now: the one of the ringing lines whose turn it is in the display.
     [[nodiscard]] LineId FlashedIncomingLine() const;
 
@@ -153,8 +164,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void SetLineCodec(LineId line, PayloadType payloadType) override;
     void ShowSettingsDialog() override;
     void RefreshMainWindow() override { Refresh(); }
-    void ShowCustomLoginDialog() override {}
-    void ShowProvisioningDialog() override {}
+    void ShowCustomLoginDialog() override;
+    void ShowProvisioningDialog() override;
     void AppendDiagnosticText(const CVsString& text) override;
     void PermitQuit() override;
     void ShowRegistrationState(std::uint32_t state) override;
@@ -166,10 +177,10 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
                        const CVsString& text2) override;
     void ShowAudioError(std::uint32_t code) override;
     void ShowNatDiscovery(bool discovering, FirewallType type) override;
-    void ShowServerMessages(const CVsString&, bool) override {}
-    void SetProvisioningCountries(const CVsString&) override {}
-    void SetProvisioningImage(std::optional<Picture>) override {}
-    void SetProvisioningResult(const CVsString&, bool) override {}
+    void ShowServerMessages(const CVsString& reply, bool toFront) override;
+    void SetProvisioningCountries(const CVsString& reply) override;
+    void SetProvisioningImage(std::optional<Picture> picture) override;
+    void SetProvisioningResult(const CVsString& reply, bool awaited) override;
     void SetButtonState(std::uint32_t, std::uint32_t) override {}
     void RefreshCurrentLine(bool repaint) override;
     void SetUiOption(bool) override {}
@@ -177,7 +188,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void ReleaseKey(std::uint32_t, std::uint32_t, bool) override {}
     void OnHandsetOffHook() override {}
     void OnHandsetOnHook() override {}
-    void TryCustomLoginServer(std::uint32_t) override {}
+    void TryCustomLoginServer(std::uint32_t server) override;
     void ShowBalance(const CVsString&) override {}
     void AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
                           const CVsString& text2) override;
@@ -205,6 +216,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] LineId FreeLine() const;
     [[nodiscard]] LineId RingingLine() const;
     [[nodiscard]] std::string AccountDomain() const;
+    void CreateMessageWindow();
+    void CreateProvisioningController();
 
     UiManagerHost host_;
     UiManagerProxy proxy_;
@@ -234,6 +247,10 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::array<bool, kUiToggleCount> toggles_{};
     LastDialedList lastDialed_;
     std::unique_ptr<IUiView> view_;
+    ComponentPtr<IHttpManager> http_;
+    std::unique_ptr<CMessageWindow> messageWindow_;
+    std::unique_ptr<CProvisioningController> provisioning_;
+    std::uint32_t natType_ = 0;
     bool dialogShowing_ = false;
     bool windowReady_ = false;
     std::uint64_t settingsGateTick_ = 0;

@@ -4,12 +4,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "components/owner_thread.h"
@@ -19,7 +25,10 @@
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
+#include "temp_folder.h"
+#include "ui/dialogs/language_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
+#include "ui/dialogs/splash_screen.h"
 #include "ui/main_window.h"
 #include "ui/ui_manager.h"
 
@@ -201,6 +210,117 @@ TEST_F(MainWindowTest, TheProxySheetSaysWhatIsMissingAndAppliesTheAccount) {
     EXPECT_EQ(AllFiles().find("pa ss"), std::string::npos);
     EXPECT_FALSE(page->ApplyButton()->isEnabled());
     Screenshot(sheet, "proxy_sheet_saved");
+}
+
+TEST_F(MainWindowTest, TheSheetsOkStoresEveryChangedPageAndCancelStoresNothing) {
+    const auto click = [](ProxySheet& sheet, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+    };
+    int applied = 0;
+    ProxySheet sheet([&applied] { ++applied; }, nullptr);
+    sheet.show();
+    QTest::keyClicks(sheet.Page(0)->Field(ProxyField::DisplayName), "Ann");
+    QTest::keyClicks(sheet.Page(0)->Field(ProxyField::Username), "ann");
+    QTest::keyClicks(sheet.Page(2)->Field(ProxyField::Username), "third");
+    click(sheet, QDialogButtonBox::Ok);
+    // The complete page is stored; the one that lacks its display name keeps the sheet open, in front.
+    EXPECT_EQ(GetSetting("general:Username", "").view(), "ann");
+    EXPECT_EQ(GetSetting("general:Username2", "").view(), "");
+    EXPECT_EQ(applied, 1);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.Tabs()->currentWidget(), sheet.Page(2));
+    EXPECT_FALSE(sheet.Page(2)->Problem()->text().isEmpty());
+
+    QTest::keyClicks(sheet.Page(2)->Field(ProxyField::DisplayName), "Third");
+    QTest::keyClicks(sheet.Page(2)->Field(ProxyField::Domain), "third.example.net");
+    click(sheet, QDialogButtonBox::Ok);
+    EXPECT_EQ(GetSetting("general:Username2", "").view(), "third");
+    EXPECT_EQ(applied, 2) << "one account change for what OK stored";
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(HasPermanentSetting("general:Username1")) << "an untouched page was stored";
+
+    ProxySheet again([&applied] { ++applied; }, nullptr);
+    again.show();
+    EXPECT_EQ(again.Page(0)->Field(ProxyField::Username)->text(), "ann");
+    QTest::keyClicks(again.Page(0)->Field(ProxyField::Username), "-more");
+    click(again, QDialogButtonBox::Cancel);
+    EXPECT_EQ(GetSetting("general:Username", "").view(), "ann");
+    EXPECT_EQ(applied, 2);
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, TheLanguageDialogStoresTheChoiceOnlyOnOk) {
+    const auto click = [](LanguageDialog& dialog, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+    };
+    LanguageDialog dialog({"Deutsch", "Suomi"}, nullptr);
+    dialog.show();
+    ASSERT_EQ(dialog.List()->count(), 3);
+    EXPECT_EQ(dialog.List()->item(0)->text(), "English");
+    EXPECT_EQ(dialog.List()->currentRow(), 0) << "the first entry is chosen at the start";
+    Screenshot(dialog, "language_dialog");
+    dialog.List()->setCurrentRow(1);
+    click(dialog, QDialogButtonBox::Cancel);
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "");
+
+    dialog.show();
+    click(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "language_Deutsch.ini");
+    EXPECT_NE(AllFiles().find("language_Deutsch.ini"), std::string::npos)
+        << "the choice must hold for the next start";
+
+    dialog.show();
+    dialog.List()->setCurrentRow(0);
+    click(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "default");
+}
+
+TEST_F(MainWindowTest, TheSplashStandsAtItsSizeWithTheProgramsTitle) {
+    const std::unique_ptr<SplashScreen> splash = ShowSplashScreen();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), QSize(SplashScreen::kWidth, SplashScreen::kHeight));
+    EXPECT_EQ(splash->windowTitle(), "Tessel CE");
+    Screenshot(*splash, "splash");
+}
+
+TEST_F(MainWindowTest, TheStartAsksForALanguageOnlyWhenNoneIsChosenOrWhenAsked) {
+    // Answers the question that the start puts up, as a user would.
+    QString seen;
+    const auto answer = [&seen](int row) {
+        QTimer::singleShot(0, [&seen, row] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr) << "no question was put";
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen = box->windowTitle() + "|" + box->text();
+                box->accept();
+            } else if (auto* dialog = dynamic_cast<LanguageDialog*>(modal)) {
+                seen = "dialog";
+                dialog->List()->setCurrentRow(row);
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            }
+        });
+    };
+    TempFolder none;
+    ChooseLanguage(none.path(), false);  // nothing to offer and nobody asked: no window at all
+    answer(0);
+    ChooseLanguage(none.path(), true);
+    EXPECT_EQ(seen, "Choose a Language|There are no alternative languages available.");
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "");
+
+    TempFolder folder;
+    std::ofstream(folder / "language_Deutsch.ini") << "[dialogs]\n";
+    seen.clear();
+    answer(1);
+    ChooseLanguage(folder.path(), false);
+    EXPECT_EQ(seen, "dialog");
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "language_Deutsch.ini");
+    ChooseLanguage(folder.path(), false);  // chosen once: the next start does not ask
+    answer(0);
+    ChooseLanguage(folder.path(), true);
+    EXPECT_EQ(GetSetting("language:ini_file", "").view(), "default");
 }
 
 }  // namespace

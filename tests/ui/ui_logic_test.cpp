@@ -2,12 +2,14 @@
 // the last dialed numbers, over a settings store in a fresh user folder.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
 #include "ui/dial_address.h"
+#include "ui/dialogs/language_choice.h"
 #include "ui/dialogs/last_dialed.h"
 #include "ui/dialogs/proxy_page.h"
 #include "ui/skin/level_slider.h"
@@ -229,6 +231,24 @@ TEST_F(LastDialedTest, LoadsAcrossGapsUpToFiftyAndRemovedNumbersStayRemoved) {
     for (int i = 0; i < 60; ++i) again.Add(std::to_string(1000 + i));
     EXPECT_EQ(again.Numbers().size(), LastDialedList::kStoredLimit);
     EXPECT_EQ(again.Latest(), "1059");
+}
+
+TEST(LanguageChoiceTest, OffersTheLanguageFilesAndStoresWhatWasChosen) {
+    TempFolder folder;
+    for (const char* name : {"language_Deutsch.ini", "language_Español.ini", "language_.ini",
+                             "Language_Dansk.ini", "language_Suomi.txt", "ringwell.ini"})
+        std::ofstream(folder / name) << "[dialogs]\n";
+    std::filesystem::create_directory(folder.path() / "language_Folder.ini");
+    EXPECT_EQ(ListLanguageNames(folder.path()), (std::vector<std::string>{"Deutsch", "Español"}));
+    EXPECT_TRUE(ListLanguageNames(folder.path() / "missing").empty());
+
+    EXPECT_EQ(LanguageFileFor("English"), "default");
+    EXPECT_EQ(LanguageFileFor("Deutsch"), "language_Deutsch.ini");
+    EXPECT_EQ(LanguageFileFor("english"), "language_english.ini") << "only the built-in name is English";
+
+    EXPECT_TRUE(ShouldAskForLanguage("", false));
+    EXPECT_FALSE(ShouldAskForLanguage("default", false));
+    EXPECT_TRUE(ShouldAskForLanguage("language_Deutsch.ini", true));
 }
 
 }  // namespace

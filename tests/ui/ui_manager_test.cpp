@@ -10,6 +10,10 @@
 #include "components/owner_thread.h"
 #include "components/recording_managers.h"
 #include "core/thread/work_dispatcher.h"
+#include "settings/settings_accessors.h"
+#include "settings/settings_store.h"
+#include "settings/settings_text_loader.h"
+#include "temp_folder.h"
 
 namespace ringwell::testing {
 namespace {
@@ -34,7 +38,8 @@ class UiManagerTest : public ::testing::Test {
     }
 
     // Makes the UI manager on this thread and sends it the two start phases.
-    void Start(bool headless, CVsString pending = {}) {
+    void Start(bool headless, CVsString pending = {},
+               std::function<std::unique_ptr<IUiView>(CUiManager&)> makeView = {}) {
         UiManagerHost host;
         host.headless = headless;
         host.quit = [this] { ++quits_; };
@@ -46,7 +51,8 @@ class UiManagerTest : public ::testing::Test {
         host.timers = timers_.get();
         host.clock = &clock_;
         // The manager's logic without a window; the window has tests of its own.
-        host.makeView = [](CUiManager&) { return std::unique_ptr<IUiView>(); };
+        host.makeView =
+            makeView ? std::move(makeView) : [](CUiManager&) { return std::unique_ptr<IUiView>(); };
         ui_ = MakeComponent<CUiManager>(std::move(host));
         const auto where = VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId());
         ui_->RegisterAll(where);
@@ -145,6 +151,120 @@ TEST_F(UiManagerTest, WithoutASipManagerCloseQuitsAtOnce) {
     ui_->BeginClose();
     Elapse(CUiManager::kQuitDelayMs);
     EXPECT_EQ(quits_, 1);
+}
+
+TEST_F(UiManagerTest, AnEndedCallShowsItsLengthUntilTheLinesNextCall) {
+    Start(true);
+    ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
+    clock_.Advance(65000);
+    ui_->EndLineCall(LineId(2));
+    clock_.Advance(5000);
+    const CUiLineRecord* record = ui_->FindLine(LineId(2));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(ui_->CallTimeText(*record), "1:05");
+    ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
+    EXPECT_EQ(ui_->CallTimeText(*record), "") << "a ringing call showed the last call's length";
+}
+
+// A window that only counts how often the settings dialog was asked to open.
+class CountingView final : public IUiView {
+  public:
+    explicit CountingView(int& opened, bool& shown) : opened_(opened), shown_(shown) {}
+    void Refresh() override {}
+    [[nodiscard]] bool IsShown() const override { return shown_; }
+    void SetHidden(bool hidden) override { shown_ = !hidden; }
+    void OpenSettingsDialog() override { ++opened_; }
+    void ShowDiagnosticsText() override {}
+
+  private:
+    int& opened_;
+    bool& shown_;
+};
+
+// The UI manager over a settings store of its own.
+class UiManagerSettingsTest : public UiManagerTest {
+  protected:
+    void UseSettings(std::string_view ini) {
+        LoadSettingsText(ini, store_.memory(), false, false);
+        SetSettingsStore(&store_);
+    }
+    void StartWithView(std::string_view ini = {}) {
+        UseSettings(ini);
+        Start(false, {}, [this](CUiManager&) {
+            return std::unique_ptr<IUiView>(std::make_unique<CountingView>(opened_, shown_));
+        });
+    }
+    void TearDown() override {
+        UiManagerTest::TearDown();
+        SetSettingsStore(nullptr);
+    }
+
+    TempUserFolder folder_;
+    CSettingsStore store_;
+    int opened_ = 0;
+    bool shown_ = true;
+};
+
+TEST_F(UiManagerSettingsTest, AHeadlessPhoneDialsItsArgumentAndAForwardedOneAsTyped) {
+    UseSettings("[general]\nDomain=example.net\n");
+    Start(true, CVsString("555 12-34"));
+    ASSERT_TRUE(sip_->WaitForCalls(5));
+    std::vector<std::string> calls = sip_->Texts();
+    EXPECT_EQ(calls[3], "SelectLine | line 1");
+    EXPECT_EQ(calls[4], "PlaceCall | line 1 | 'sip:5551234@example.net' | u32 0 | '555 12-34'");
+    EXPECT_NE(written_.find("Argument: 555 12-34\r\n"), std::string::npos);
+
+    // A later start hands its argument over while the first call still runs: it goes on the free line.
+    ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
+    ui_->OnArgument(CVsString("sip:bob@example.org"));
+    ASSERT_TRUE(sip_->WaitForCalls(7));
+    calls = sip_->Texts();
+    EXPECT_EQ(calls[5], "SelectLine | line 2");
+    EXPECT_EQ(calls[6], "PlaceCall | line 2 | 'sip:bob@example.org' | u32 0 | 'sip:bob@example.org'");
+}
+
+using SettingsGateTest = UiManagerSettingsTest;
+
+TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillStartsTheWait) {
+    shown_ = false;
+    StartWithView();
+    ui_->ShowSettingsDialog();  // hidden: nothing opens, but the wait begins
+    EXPECT_EQ(opened_, 0);
+    shown_ = true;
+    Elapse(4999);
+    ui_->ShowSettingsDialog();
+    EXPECT_EQ(opened_, 0) << "opened within the wait";
+    Elapse(1);
+    ui_->SetDialogShowing(true);
+    ui_->ShowSettingsDialog();
+    EXPECT_EQ(opened_, 0) << "opened over another dialog";
+    ui_->SetDialogShowing(false);
+    ui_->ShowSettingsDialog();
+    EXPECT_EQ(opened_, 1);
+    for (int i = 0; i < 3; ++i) {
+        Elapse(5000);
+        ui_->Proxy().ShowSettingsDialog();
+        RunUiWork();
+    }
+    EXPECT_EQ(opened_, 1) << "a phone without an account asked again and again";
+
+    // The menu's command opens it whenever the user asks.
+    ui_->OpenSettingsDialogOnRequest();
+    EXPECT_EQ(opened_, 2);
+}
+
+TEST_F(SettingsGateTest, TheSettingAndAWindowThatIsNotReadyKeepItClosed) {
+    StartWithView("[settings]\nAllowSettingsDialog=0\n");
+    ui_->ShowSettingsDialog();
+    ui_->OpenSettingsDialogOnRequest();
+    EXPECT_EQ(opened_, 0);
+    SetSetting("settings:AllowSettingsDialog", "1", true);
+    ui_->SetWindowReady(false);
+    ui_->ShowSettingsDialog();
+    EXPECT_EQ(opened_, 0);
+    ui_->SetWindowReady(true);
+    ui_->ShowSettingsDialog();
+    EXPECT_EQ(opened_, 1);
 }
 
 TEST(DiagnosticsTextTest, KeepsTheNewestPartAndHonoursItsSwitches) {

@@ -62,7 +62,6 @@ ProxyPageWidget::ProxyPageWidget(std::size_t page, std::function<void()> applied
     problem_ = new QLabel(this);
     problem_->setTextFormat(Qt::PlainText);
     problem_->setWordWrap(true);
-    problem_->setStyleSheet("color: #B3261E;");
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -108,7 +107,9 @@ ProxyPageValues ProxyPageWidget::Edited() const {
     return values;
 }
 
-bool ProxyPageWidget::Apply() {
+bool ProxyPageWidget::IsChanged() const { return apply_->isEnabled(); }
+
+bool ProxyPageWidget::Apply(bool notify) {
     const ProxyPageValues edited = Edited();
     const std::string suffix = page_ == 0 ? std::string() : std::to_string(page_);
     const bool directDial = GetSettingBool("general:DirectDialIP" + suffix, false);
@@ -116,6 +117,7 @@ bool ProxyPageWidget::Apply() {
         static constexpr std::array<std::string_view, 3> kFallback = {
             "Please enter a display name (ProxyName)", "Please enter the domain",
             "Please enter the user name"};
+        problem_->setStyleSheet("color: #B3261E;");
         problem_->setText(
             DialogText(ProblemTextKey(*problem), kFallback[static_cast<std::size_t>(*problem)]));
         return false;
@@ -123,27 +125,46 @@ bool ProxyPageWidget::Apply() {
     SaveProxyPage(page_, loaded_, edited);
     loaded_ = edited;
     apply_->setEnabled(false);
+    problem_->setStyleSheet("color: #2E7D4F;");
     problem_->setText(DialogText("proxy_dialog:Saved", "Saved"));
-    if (applied_) applied_();
+    if (notify && applied_) applied_();
     return true;
 }
 
-ProxySheet::ProxySheet(std::function<void()> applied, QWidget* parent) : QDialog(parent) {
+ProxySheet::ProxySheet(std::function<void()> applied, QWidget* parent)
+    : QDialog(parent), applied_(std::move(applied)) {
     setWindowTitle(DialogText("proxy_dialog:Title", "Proxies"));
     tabs_ = new QTabWidget(this);
+    // All four pages' tabs in sight: the sheet widens to them rather than hiding some behind arrows.
+    tabs_->setUsesScrollButtons(false);
     const QString title = DialogText("proxy_dialog:PageTitle", "Proxy %1");
     for (std::size_t i = 0; i < kProxyPageCount; ++i) {
-        pages_[i] = new ProxyPageWidget(i, applied, tabs_);
+        pages_[i] = new ProxyPageWidget(i, applied_, tabs_);
         tabs_->addTab(pages_[i], title.arg(i + 1));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(DialogText("dialogs:OK", "OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(DialogText("dialogs:Cancel", "Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { AcceptChanged(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
+}
+
+void ProxySheet::AcceptChanged() {
+    bool stored = false;
+    for (ProxyPageWidget* page : pages_) {
+        if (!page->IsChanged()) continue;
+        if (!page->Apply(false)) {
+            if (stored && applied_) applied_();
+            tabs_->setCurrentWidget(page);
+            return;
+        }
+        stored = true;
+    }
+    if (stored && applied_) applied_();
+    accept();
 }
 
 }  // namespace ringwell

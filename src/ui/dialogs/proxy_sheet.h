@@ -1,4 +1,5 @@
-// The proxy settings sheet: four pages, one for each proxy's account, each stored by its own Apply.
+// The proxy settings sheet: four pages, one for each proxy's account, each stored by its own Apply or all
+// changed ones by OK.
 #pragma once
 
 #include <QDialog>
@@ -20,7 +21,10 @@ class ProxyPageWidget : public QWidget {
     ProxyPageWidget(std::size_t page, std::function<void()> applied, QWidget* parent);
 
     // Checks the page and stores what the user changed; false, saying what is missing, when it cannot.
-    bool Apply();
+    // With `notify` clear the caller applies the account change itself, once for all pages.
+    bool Apply(bool notify = true);
+    // The user changed something that is not stored yet.
+    [[nodiscard]] bool IsChanged() const;
     [[nodiscard]] ProxyPageValues Edited() const;
     [[nodiscard]] QLineEdit* Field(ProxyField field) const { return edits_[static_cast<std::size_t>(field)]; }
     [[nodiscard]] QCheckBox* EnabledBox() const { return enabled_; }
@@ -47,10 +51,15 @@ class ProxySheet : public QDialog {
     // `applied` runs after a page was stored: the phone applies the account change.
     ProxySheet(std::function<void()> applied, QWidget* parent);
 
+    // OK: stores every page the user changed, then closes. A page that cannot be stored is brought to the
+    // front with what it lacks, and the sheet stays open; pages stored before it stay stored.
+    void AcceptChanged();
+
     [[nodiscard]] ProxyPageWidget* Page(std::size_t index) const { return pages_[index]; }
     [[nodiscard]] QTabWidget* Tabs() const { return tabs_; }
 
   private:
+    std::function<void()> applied_;
     QTabWidget* tabs_ = nullptr;
     std::array<ProxyPageWidget*, kProxyPageCount> pages_{};
 };

@@ -27,8 +27,8 @@ constexpr BuiltInRect kBuiltInRects[] = {
     {"mute_button", {8, 296, 52, 30}},          {"dnd_button", {65, 296, 52, 30}},
     {"auto_answer_button", {123, 296, 52, 30}}, {"auto_conference_button", {180, 296, 52, 30}},
     {"refuse_button", {8, 332, 108, 28}},       {"forward_button", {124, 332, 108, 28}},
-    {"dial_pad", {8, 368, 224, 104}},           {"speaker_button", {8, 100, 24, 24}},
-    {"microphone_button", {208, 100, 24, 24}},  {"speaker_area_ce", {12, 32, 28, 90}},
+    {"dial_pad", {8, 368, 224, 104}},           {"speaker_button", {12, 100, 24, 24}},
+    {"microphone_button", {204, 100, 24, 24}},  {"speaker_area_ce", {12, 32, 28, 90}},
     {"speaker_knob_ce", {12, 32, 28, 8}},       {"microphone_area_ce", {200, 32, 28, 90}},
     {"microphone_knob_ce", {200, 32, 28, 8}},
 };

@@ -1,0 +1,31 @@
+// The language question of the first start, or of a start with "-language": a list of English and the
+// language files beside the program; OK stores the choice for the next start.
+#pragma once
+
+#include <QDialog>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QListWidget;
+
+namespace ringwell {
+
+class LanguageDialog : public QDialog {
+  public:
+    LanguageDialog(const std::vector<std::string>& languages, QWidget* parent);
+
+    [[nodiscard]] QListWidget* List() const { return list_; }
+
+  private:
+    void OnOk();
+
+    QListWidget* list_ = nullptr;
+};
+
+// Asks for the language when none was chosen yet or when `asked`; with no language files it says so, but
+// only when asked. `standing` (the splash, or null) steps aside while the question is up. Needs the toolkit
+// to be running.
+void ChooseLanguage(const std::filesystem::path& programFolder, bool asked, QWidget* standing = nullptr);
+
+}  // namespace ringwell

@@ -1,0 +1,139 @@
+#include "ui/dialogs/message_window.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace ringwell {
+namespace {
+
+constexpr int kDefaultWidth = 200;
+constexpr int kDefaultHeight = 80;
+constexpr int kCloseSize = 16;
+
+QRect ReadRect(const CSettingsStore& store, std::string_view element, QRect fallback) {
+    const std::string base(element);
+    const auto value = [&](const char* part, int otherwise) {
+        return static_cast<int>(store.GetSettingInt(base + part, static_cast<std::uint32_t>(otherwise)));
+    };
+    return {value(":x", fallback.x()), value(":y", fallback.y()), value(":width", fallback.width()),
+            value(":height", fallback.height())};
+}
+
+// The message's drawing flags as the painter knows them: the horizontal and vertical alignment and the
+// word wrap; prefix processing has no meaning here.
+int AlignmentFlags(std::uint32_t style) {
+    int flags = 0;
+    if ((style & 0x1U) != 0)
+        flags |= Qt::AlignHCenter;
+    else if ((style & 0x2U) != 0)
+        flags |= Qt::AlignRight;
+    else
+        flags |= Qt::AlignLeft;
+    if ((style & 0x4U) != 0)
+        flags |= Qt::AlignVCenter;
+    else if ((style & 0x8U) != 0)
+        flags |= Qt::AlignBottom;
+    else
+        flags |= Qt::AlignTop;
+    if ((style & 0x10U) != 0) flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+}  // namespace
+
+CMessageWindow::CMessageWindow(CSettingsStore& store, MessageWindowServices services)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      store_(store),
+      services_(std::move(services)),
+      schedule_(store, *this) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setObjectName("MESSAGEWINDOWTavRingwellWndProcClass");
+    schedule_.SetCheckInterval(store.GetSettingInt("message_window_settings:CheckForMessagesEveryInSeconds",
+                                                   kDefaultMessageCheckSeconds));
+    PlaceOnScreen();
+    connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+    timer_.start(kStepMs);
+}
+
+void CMessageWindow::PlaceOnScreen() {
+    QRect rect = ReadRect(store_, "message_window", QRect(0, 0, kDefaultWidth, kDefaultHeight));
+    if (rect.width() <= 0) rect.setWidth(kDefaultWidth);
+    if (rect.height() <= 0) rect.setHeight(kDefaultHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    const bool atOrigin = rect.x() == 0 && rect.y() == 0;
+    if (atOrigin || rect.x() + rect.width() >= desktop.right()) rect.moveLeft(desktop.right() - rect.width());
+    if (atOrigin || rect.y() + rect.height() >= desktop.bottom())
+        rect.moveTop(desktop.bottom() - rect.height());
+    setGeometry(rect);
+    messageArea_ = ReadRect(store_, "message_window_message_area", QRect(0, 0, rect.width(), rect.height()));
+    if (messageArea_.width() <= 0 || messageArea_.height() <= 0)
+        messageArea_ = QRect(0, 0, rect.width(), rect.height());
+}
+
+QRect CMessageWindow::CloseArea() const { return {width() - kCloseSize, 0, kCloseSize, kCloseSize}; }
+
+QRect CMessageWindow::MessageArea(const MessageRecord& message) const {
+    return {messageArea_.x() + message.offsetX, messageArea_.y() + message.offsetY,
+            messageArea_.width() + message.offsetWidth, messageArea_.height() + message.offsetHeight};
+}
+
+void CMessageWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect close = CloseArea().adjusted(4, 4, -4, -4);
+    painter.drawLine(close.topLeft(), close.bottomRight());
+    painter.drawLine(close.topRight(), close.bottomLeft());
+    const MessageRecord* message = schedule_.Current();
+    if (!message) return;
+    const auto color = [&](const char* part) {
+        return static_cast<int>(store_.GetSettingInt(std::string("message_window_message_area") + part, 0) &
+                                0xFFU);
+    };
+    painter.setPen(QColor(color(":r"), color(":g"), color(":b")));
+    painter.drawText(MessageArea(*message), AlignmentFlags(message->drawStyle),
+                     QString::fromUtf8(message->text.c_str()));
+}
+
+void CMessageWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const bool close = CloseArea().contains(event->position().toPoint());
+    schedule_.OnCommand(close ? MessageWindowCommand::Close : MessageWindowCommand::MessageArea);
+    update();
+}
+
+void CMessageWindow::CheckForMessages() {
+    if (services_.checkForMessages) services_.checkForMessages();
+}
+
+void CMessageWindow::ShowMessage(const MessageRecord&) {
+    show();
+    raise();
+    update();
+}
+
+void CMessageWindow::HideMessage() { hide(); }
+
+bool CMessageWindow::IsDialogShowing() const {
+    return services_.isDialogShowing && services_.isDialogShowing();
+}
+
+void CMessageWindow::SetDialogShowing(bool showing) {
+    if (services_.setDialogShowing) services_.setDialogShowing(showing);
+}
+
+bool CMessageWindow::AskShowAgain(const CVsString& title, const CVsString& text) {
+    return QMessageBox::question(this, QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CMessageWindow::OpenLink(const CVsString& link) {
+    if (services_.openLink) services_.openLink(link);
+}
+
+}  // namespace ringwell

@@ -1,0 +1,60 @@
+// The message window: a small pop-up over the phone that shows the provider's messages one at a time,
+// without taking the focus. It carries out what the message schedule decides.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "settings/settings_store.h"
+#include "ui/dialogs/message_window_schedule.h"
+
+namespace ringwell {
+
+struct MessageWindowServices {
+    std::function<void()> checkForMessages;
+    std::function<void(const CVsString& link)> openLink;
+    std::function<bool()> isDialogShowing;
+    std::function<void(bool)> setDialogShowing;
+    std::function<std::uint64_t()> now;
+};
+
+class CMessageWindow final : public QWidget, private IMessageWindowHost {
+  public:
+    // How often the schedule runs.
+    static constexpr int kStepMs = 1000;
+
+    CMessageWindow(CSettingsStore& store, MessageWindowServices services);
+
+    // A message list from the provider.
+    void ReadList(std::string_view listText, bool toFront) { schedule_.ReadList(listText, toFront); }
+    void Step() { schedule_.Step(services_.now()); }
+    [[nodiscard]] const MessageWindowSchedule& schedule() const { return schedule_; }
+    // The close button's corner; a press anywhere else follows the link.
+    [[nodiscard]] QRect CloseArea() const;
+    [[nodiscard]] QRect MessageArea(const MessageRecord& message) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void CheckForMessages() override;
+    void ShowMessage(const MessageRecord& message) override;
+    void HideMessage() override;
+    [[nodiscard]] bool IsDialogShowing() const override;
+    void SetDialogShowing(bool showing) override;
+    bool AskShowAgain(const CVsString& title, const CVsString& text) override;
+    void OpenLink(const CVsString& link) override;
+
+    void PlaceOnScreen();
+
+    CSettingsStore& store_;
+    MessageWindowServices services_;
+    MessageWindowSchedule schedule_;
+    QTimer timer_;
+    QRect messageArea_;
+};
+
+}  // namespace ringwell
