@@ -31,27 +31,10 @@
 #include "ui/dialogs/splash_screen.h"
 #include "ui/main_window.h"
 #include "ui/ui_manager.h"
+#include "ui/widget_test_support.h"
 
 namespace ringwell::testing {
 namespace {
-
-QApplication& Toolkit() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ui_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Made once and never destroyed: a toolkit torn down by the exit handlers, after main has returned,
-    // would delete its input devices after the parts of itself they reach.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void Screenshot(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("RINGWELL_SCREENSHOT_DIR");
-    if (folder == nullptr) return;
-    QApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
-}
 
 class MainWindowTest : public SettingsTest {
   protected:

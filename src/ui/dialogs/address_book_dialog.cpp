@@ -11,6 +11,7 @@
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/address_entry_dialog.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/report_list.h"
 
 namespace ringwell {
 
@@ -18,50 +19,18 @@ namespace {
 
 enum Column { kNameColumn, kSipUrlColumn, kTypeColumn, kSpeedColumn, kProxyColumn, kColumnCount };
 
-struct ColumnSpec {
-    const char* key;
-    const char* title;
-    int width;
-};
-
-constexpr ColumnSpec kColumns[kColumnCount] = {
+constexpr ReportColumn kColumns[kColumnCount] = {
     {"address_book_dialog:Name", "Name", 60},   {"address_book_dialog:SipURL", "Sip URL", 140},
     {"address_book_dialog:Type", "Type", 32},   {"address_book_dialog:Speed", "Speed", 32},
     {"address_book_dialog:Proxy", "Proxy", 32},
 };
-
-constexpr int kTitlePadding = 16;
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QTableWidgetItem* Cell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
 
 }  // namespace
 
 AddressBookDialog::AddressBookDialog(CSettingsStore& store, AddressEntryEditor editor, QWidget* parent)
     : QDialog(parent), store_(store), editor_(std::move(editor)) {
     setWindowTitle(DialogText("address_book_dialog:Caption", "Address Book"));
-    list_ = new QTableWidget(0, kColumnCount, this);
-    list_->setAccessibleName(DialogText("address_book_dialog:List", "Contacts"));
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < kColumnCount; ++column) {
-        const ColumnSpec& spec = kColumns[column];
-        auto* header = new QTableWidgetItem(DialogText(spec.key, spec.title));
-        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        list_->setHorizontalHeaderItem(column, header);
-        // The widths of the layout, widened where a title would not fit.
-        const int titleWidth = list_->fontMetrics().horizontalAdvance(header->text()) + kTitlePadding;
-        list_->setColumnWidth(column, std::max(spec.width, titleWidth));
-    }
+    list_ = MakeReportList(this, kColumns, DialogText("address_book_dialog:List", "Contacts"));
 
     call_ = new QPushButton(DialogText("address_book_dialog:Call", "Call"), this);
     add_ = new QPushButton(DialogText("address_book_dialog:Add", "Add"), this);
@@ -103,12 +72,12 @@ void AddressBookDialog::Fill() {
 
 void AddressBookDialog::ShowRow(int row) {
     const AddressBookEntry& entry = entries_[static_cast<std::size_t>(row)];
-    list_->setItem(row, kNameColumn, Cell(FromUtf8(entry.name)));
-    list_->setItem(row, kSipUrlColumn, Cell(FromUtf8(entry.sipUrl)));
-    list_->setItem(row, kTypeColumn, Cell(FromUtf8(GetPhoneTypeName(entry.type))));
-    list_->setItem(row, kSpeedColumn, Cell(FromUtf8(entry.speedDial)));
+    list_->setItem(row, kNameColumn, ReportCell(FromUtf8(entry.name)));
+    list_->setItem(row, kSipUrlColumn, ReportCell(FromUtf8(entry.sipUrl)));
+    list_->setItem(row, kTypeColumn, ReportCell(FromUtf8(GetPhoneTypeName(entry.type))));
+    list_->setItem(row, kSpeedColumn, ReportCell(FromUtf8(entry.speedDial)));
     // The book counts proxies from 1.
-    list_->setItem(row, kProxyColumn, Cell(QString::number(static_cast<qint64>(entry.proxyIndex) + 1)));
+    list_->setItem(row, kProxyColumn, ReportCell(QString::number(static_cast<qint64>(entry.proxyIndex) + 1)));
 }
 
 void AddressBookDialog::Store() {

@@ -15,10 +15,6 @@ namespace ringwell {
 
 namespace {
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace

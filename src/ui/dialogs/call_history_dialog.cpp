@@ -12,6 +12,7 @@
 #include "ui/dialogs/address_entry.h"
 #include "ui/dialogs/address_entry_dialog.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/report_list.h"
 
 namespace ringwell {
 
@@ -19,29 +20,11 @@ namespace {
 
 enum Column { kNameColumn, kUrlColumn, kStartColumn, kDurationColumn, kProxyColumn, kColumnCount };
 
-struct ColumnSpec {
-    const char* key;
-    const char* title;
-    int width;
-};
-
-constexpr ColumnSpec kColumns[kColumnCount] = {
+constexpr ReportColumn kColumns[kColumnCount] = {
     {"call_history_dialog:Name", "Name", 60},   {"call_history_dialog:URL", "URL", 140},
     {"call_history_dialog:Start", "Start", 60}, {"call_history_dialog:Duration", "Duration", 60},
     {"call_history_dialog:Proxy", "Proxy", 60},
 };
-
-constexpr int kTitlePadding = 16;
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QTableWidgetItem* Cell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
 
 }  // namespace
 
@@ -52,21 +35,7 @@ CallHistoryDialog::CallHistoryDialog(CSettingsStore& store, CallList list, Addre
     const QString which = list == CallList::Received ? DialogText("call_history_dialog:Received", "Incoming")
                                                      : DialogText("call_history_dialog:Dialed", "Outgoing");
     setWindowTitle(caption + " - " + which);
-    list_ = new QTableWidget(0, kColumnCount, this);
-    list_->setAccessibleName(which);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < kColumnCount; ++column) {
-        const ColumnSpec& spec = kColumns[column];
-        auto* header = new QTableWidgetItem(DialogText(spec.key, spec.title));
-        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        list_->setHorizontalHeaderItem(column, header);
-        // The widths of the layout, widened where a title would not fit.
-        const int titleWidth = list_->fontMetrics().horizontalAdvance(header->text()) + kTitlePadding;
-        list_->setColumnWidth(column, std::max(spec.width, titleWidth));
-    }
+    list_ = MakeReportList(this, kColumns, which);
 
     add_ = new QPushButton(DialogText("call_history_dialog:Add", "Add"), this);
     delete_ = new QPushButton(DialogText("call_history_dialog:Delete", "Delete"), this);
@@ -104,12 +73,12 @@ void CallHistoryDialog::Fill() {
     list_->setRowCount(static_cast<int>(records_.size()));
     for (int row = 0; row < list_->rowCount(); ++row) {
         const CallHistoryRecord& record = records_[static_cast<std::size_t>(row)];
-        list_->setItem(row, kNameColumn, Cell(FromUtf8(record.name)));
-        list_->setItem(row, kUrlColumn, Cell(FromUtf8(record.sipUrl)));
-        list_->setItem(row, kStartColumn, Cell(FromUtf8(record.startTime)));
-        list_->setItem(row, kDurationColumn, Cell(FromUtf8(record.duration)));
+        list_->setItem(row, kNameColumn, ReportCell(FromUtf8(record.name)));
+        list_->setItem(row, kUrlColumn, ReportCell(FromUtf8(record.sipUrl)));
+        list_->setItem(row, kStartColumn, ReportCell(FromUtf8(record.startTime)));
+        list_->setItem(row, kDurationColumn, ReportCell(FromUtf8(record.duration)));
         // The history shows the proxy as stored, counted from 0.
-        list_->setItem(row, kProxyColumn, Cell(QString::number(record.proxyIndex)));
+        list_->setItem(row, kProxyColumn, ReportCell(QString::number(record.proxyIndex)));
     }
 }
 

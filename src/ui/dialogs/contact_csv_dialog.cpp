@@ -20,10 +20,6 @@ namespace {
 // Beyond this many lines the message only counts the rest.
 constexpr std::size_t kProblemLinesShown = 12;
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString FileFilter() {
     return DialogText("contact_csv_dialog:CsvFilter", "Comma Separated Values (*.csv)") + ";;" +
            DialogText("contact_csv_dialog:AllFilter", "All files (*.*)");

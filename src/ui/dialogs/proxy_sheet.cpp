@@ -33,10 +33,6 @@ constexpr std::array<FieldRow, kProxyFieldCount> kScreenOrder = {{
     {ProxyField::OutboundProxy, "proxy_dialog:OutbProxy", "Outb Proxy:"},
 }};
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string ToUtf8(const QString& text) { return text.trimmed().toUtf8().toStdString(); }
 
 }  // namespace

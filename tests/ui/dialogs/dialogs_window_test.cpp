@@ -20,26 +20,10 @@
 #include "ui/dialogs/address_entry_dialog.h"
 #include "ui/dialogs/call_history_dialog.h"
 #include "ui/dialogs/contact_csv_dialog.h"
+#include "ui/widget_test_support.h"
 
 namespace ringwell::testing {
 namespace {
-
-QApplication& Toolkit() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ui_dialogs_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the input devices that the test clicks create would outlive it at exit.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void Screenshot(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("RINGWELL_SCREENSHOT_DIR");
-    if (folder == nullptr) return;
-    QApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
-}
 
 std::string Text(const QTableWidget* list, int row, int column) {
     const auto* item = list->item(row, column);

@@ -13,18 +13,13 @@
 #include "settings/settings_store.h"
 #include "temp_folder.h"
 #include "ui/dialogs/message_window.h"
+#include "ui/widget_test_support.h"
 
 namespace ringwell {
 namespace {
 
-QApplication& Toolkit() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ui_dialogs_message_window_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing::Screenshot;
+using testing::Toolkit;
 
 class MessageWindowTest : public ::testing::Test {
   protected:

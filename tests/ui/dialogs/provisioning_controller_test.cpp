@@ -18,25 +18,13 @@
 #include "settings/settings_text_loader.h"
 #include "temp_folder.h"
 #include "ui/dialogs/provisioning_controller.h"
+#include "ui/widget_test_support.h"
 
 namespace ringwell {
 namespace {
 
-QApplication& Toolkit() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ui_dialogs_provisioning_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void Screenshot(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("RINGWELL_SCREENSHOT_DIR");
-    if (folder == nullptr) return;
-    QApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
-}
+using testing::Screenshot;
+using testing::Toolkit;
 
 class FakeHttp final : public IHttpManager {
   public:
