@@ -3,7 +3,8 @@
 #   ringwell_library(core_text SOURCES a.cpp b.cpp DEPENDS core_memory)
 #       makes the static library ringwell_core_text; headers are included from src/ as "core/text/a.h".
 #   ringwell_test(core_text LABEL core SOURCES a_test.cpp DEPENDS core_text)
-#       makes the GoogleTest program tests/core_text_tests; each test carries the label.
+#       makes the GoogleTest program tests/core_text_tests; each test carries the label. SERIAL runs its
+#       tests alone, for those that measure sound or wait on peers in real time.
 #   ringwell_bench(core_text SOURCES a_bench.cpp DEPENDS core_text)
 #       makes the Google Benchmark program bench/core_text_bench.
 
@@ -25,7 +26,7 @@ function(ringwell_test name)
     if(NOT RINGWELL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "ringwell_test(${name}) needs a LABEL")
     endif()
@@ -38,7 +39,11 @@ function(ringwell_test name)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL}
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
