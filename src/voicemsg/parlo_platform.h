@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "components/audio_manager_interface.h"
@@ -39,23 +40,34 @@ class ConnectionServerParloConnection final : public IParloConnection {
 };
 
 // Hands the connection server's events to the client; it runs on the client's thread behind a
-// ConnectionSinkProxy.
+// ConnectionSinkProxy. Once that thread has ended, the dispatcher runs an event on the server's thread
+// instead, beside the client's last steps: such an event is dropped, as the stopped client would drop it.
 class ParloConnectionSink final : public IVsConnectionSink {
   public:
+    // Made on the client's thread.
     explicit ParloConnectionSink(ParloClient& client) : client_(client) {}
     void OnListening(std::uint32_t) override {}
-    void OnConnected(std::uint32_t connectionId) override { client_.OnConnected(connectionId); }
+    void OnConnected(std::uint32_t connectionId) override {
+        if (OnClientThread()) client_.OnConnected(connectionId);
+    }
     void OnAccepted(std::uint32_t, std::uint32_t, CVsInetAddress, int) override {}
     void OnData(std::uint32_t connectionId, std::vector<std::uint8_t> data) override {
-        client_.OnTcpData(connectionId, data);
+        if (OnClientThread()) client_.OnTcpData(connectionId, data);
     }
     void OnPacket(std::uint32_t, CVsInetAddress, std::vector<std::uint8_t>) override {}
-    void OnSendReady(std::uint32_t connectionId) override { client_.OnSendReady(connectionId); }
-    void OnClosed(std::uint32_t connectionId) override { client_.OnSocketClosed(connectionId); }
+    void OnSendReady(std::uint32_t connectionId) override {
+        if (OnClientThread()) client_.OnSendReady(connectionId);
+    }
+    void OnClosed(std::uint32_t connectionId) override {
+        if (OnClientThread()) client_.OnSocketClosed(connectionId);
+    }
     void OnDetached(std::uint32_t, int) override {}
 
   private:
+    [[nodiscard]] bool OnClientThread() const { return std::this_thread::get_id() == clientThread_; }
+
     ParloClient& client_;
+    const std::thread::id clientThread_ = std::this_thread::get_id();
 };
 
 // The audio manager takes the list counters as its announcement schedule and each cached item as a
