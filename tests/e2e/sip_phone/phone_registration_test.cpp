@@ -83,9 +83,8 @@ TEST(PhoneRegistration, AWrongPasswordLeavesTheAccountUnregistered) {
     EXPECT_EQ(phone.Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone.Process().Output();
 }
 
-// Disabled until the SIP manager refreshes a registration before it lapses: today the phone registers
-// for the interval it is given and sends nothing more, so the registrar drops it when the interval ends.
-TEST(PhoneRegistration, DISABLED_RefreshesItsRegistrationAtTheSetInterval) {
+// The proxy grants bindings down to 10 s, so the 20 s asked for stands and the refresh comes early in it.
+TEST(PhoneRegistration, RefreshesItsRegistrationAtTheSetInterval) {
     SipNetwork network(kUsers);
     ASSERT_EQ(network.Start(), "");
     TempFolder home;

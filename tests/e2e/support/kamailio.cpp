@@ -44,6 +44,7 @@ std::string Kamailio::Config() const {
     cfg << "modparam(\"ctl\", \"binrpc\", " << Quoted("unix:" + (folder_ / "ctl").string()) << ")\n"
         << "modparam(\"usrloc\", \"db_mode\", 0)\n"
            "modparam(\"rr\", \"append_fromtag\", 1)\n"
+           "modparam(\"registrar\", \"min_expires\", 10)\n"
            "modparam(\"registrar\", \"max_expires\", 3600)\n"
            "\n"
            "request_route {\n"
