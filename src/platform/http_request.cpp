@@ -53,6 +53,28 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return abort->load(std::memory_order_acquire) ? 1 : 0;
 }
 
+// Each header line of each answer on the way, redirects included: a Location that would lower an https
+// address to http ends the transfer, whichever hop it comes from.
+struct HopGuard {
+    CURL* easy = nullptr;
+};
+
+std::size_t CheckHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (!StartsWithNoCase(line, "location:")) return bytes;
+    std::string_view target = line.substr(9);
+    while (!target.empty() && (target.front() == ' ' || target.front() == '\t')) target.remove_prefix(1);
+    const auto* guard = static_cast<const HopGuard*>(user);
+    long status = 0;
+    if (curl_easy_getinfo(guard->easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+    if (status < 300 || status > 399) return bytes;
+    const char* current = nullptr;
+    if (curl_easy_getinfo(guard->easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || current == nullptr)
+        return 0;
+    return RedirectLowersSecurity(current, target) ? 0 : bytes;
+}
+
 void LockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
     static_cast<std::mutex*>(user)->lock();
 }
@@ -93,6 +115,11 @@ HttpCookieJar::~HttpCookieJar() {
     if (state_->share) curl_share_cleanup(state_->share);
 }
 
+bool RedirectLowersSecurity(std::string_view from, std::string_view location) {
+    // A relative location keeps the scheme it is resolved against.
+    return StartsWithNoCase(from, "https:") && StartsWithNoCase(location, "http:");
+}
+
 std::optional<std::string> HttpFetch(const HttpRequest& request) {
     const bool secure = StartsWithNoCase(request.url, "https://");
     if (!secure && !StartsWithNoCase(request.url, "http://")) return std::nullopt;
@@ -125,8 +152,12 @@ std::optional<std::string> HttpFetch(const HttpRequest& request) {
 
     bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    // A redirect may raise http to https, never lower https to http.
+    // A redirect may raise http to https, never lower https to http: not at the first hop, nor at a later
+    // one.
     ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
+    HopGuard hopGuard{e};
+    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CheckHeader) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, &hopGuard) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;

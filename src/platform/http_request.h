@@ -60,6 +60,9 @@ struct HttpRequest {
 // or any failure of the transfer. A GET never carries a Content-Type header.
 [[nodiscard]] std::optional<std::string> HttpFetch(const HttpRequest& request);
 
+// Whether a redirect from `from` to `location` would lower https to http.
+[[nodiscard]] bool RedirectLowersSecurity(std::string_view from, std::string_view location);
+
 // The form the web services call: body none for a GET.
 [[nodiscard]] inline std::optional<std::string> HttpPostForm(std::string_view url,
                                                              std::optional<std::string_view> body,

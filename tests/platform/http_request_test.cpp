@@ -162,5 +162,28 @@ TEST(HttpRequestTest, FollowsRedirectsOverHttpAndRefusesOtherSchemes) {
         EXPECT_EQ(HttpPostForm(url, std::nullopt, 0, false), std::nullopt) << url;
 }
 
+// Each hop is judged on its own, so that http -> https -> http is refused at its last step.
+TEST(HttpRequestTest, ARedirectNeverLowersHttpsToHttp) {
+    struct Case {
+        const char* from;
+        const char* location;
+        bool lowers;
+    };
+    for (const Case& c :
+         {Case{"https://a.test/x", "http://b.test/", true}, Case{"HTTPS://a.test/x", "HTTP://b.test/", true},
+          Case{"https://a.test/x", "https://b.test/", false}, Case{"https://a.test/x", "/relative", false},
+          Case{"http://a.test/x", "https://b.test/", false},
+          Case{"http://a.test/x", "http://b.test/", false}})
+        EXPECT_EQ(RedirectLowersSecurity(c.from, c.location), c.lowers) << c.from << " -> " << c.location;
+
+    // Over plain http the guard lets every hop through.
+    LoopbackHttpServer server;
+    server.Answer(Reply("301 Moved", "", "Location: " + server.Url("/a") + "\r\n"));
+    server.Answer(Reply("302 Found", "", "Location: " + server.Url("/b") + "\r\n"));
+    server.Answer(Reply("200 OK", "end", "Location: " + server.Url("/c") + "\r\n"));
+    EXPECT_EQ(HttpPostForm(server.Url("/start"), std::nullopt, 0, false), "end");
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 }  // namespace
 }  // namespace ringwell::platform
