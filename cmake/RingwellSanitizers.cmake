@@ -1,10 +1,15 @@
-# One build folder per sanitizer set: address with undefined behaviour, or thread.
+# One build folder per sanitizer set: address with undefined behaviour, or thread. RINGWELL_SANITIZER_FLAGS
+# are what a program outside the build, linking our libraries, needs as well.
 if(RINGWELL_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    set(RINGWELL_SANITIZER_FLAGS -fsanitize=address,undefined)
+    add_compile_options(${RINGWELL_SANITIZER_FLAGS} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(${RINGWELL_SANITIZER_FLAGS})
 elseif(RINGWELL_SANITIZE STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=thread)
+    set(RINGWELL_SANITIZER_FLAGS -fsanitize=thread)
+    add_compile_options(${RINGWELL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+    add_link_options(${RINGWELL_SANITIZER_FLAGS})
 elseif(NOT RINGWELL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "RINGWELL_SANITIZE must be empty, address or thread, not '${RINGWELL_SANITIZE}'")
+else()
+    set(RINGWELL_SANITIZER_FLAGS "")
 endif()

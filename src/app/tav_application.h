@@ -93,7 +93,7 @@ class CTavApplication final : public CVsApplication {
     bool StartManagers();
     void StopManagers();
     int RunUiLoop();
-    void OnForwardedBytes(std::string bytes);
+    void OnForwardedBytes(const std::string& bytes);
     [[nodiscard]] std::vector<ManagerStartup> StartupList();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeUiManager();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeSipManager();

@@ -21,6 +21,7 @@ class LineId {
     [[nodiscard]] constexpr bool IsNone() const { return value_ == kNoneValue; }
     [[nodiscard]] constexpr std::uint32_t value() const { return value_; }
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check mistakes the defaulted comparison's zero
     friend constexpr auto operator<=>(LineId, LineId) = default;
 
   private:

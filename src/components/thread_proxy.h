@@ -56,7 +56,7 @@ class ThreadProxy : public I, public IVsProxyComponent {
     [[nodiscard]] void* AsPublished() { return static_cast<void*>(static_cast<I*>(this)); }
 
   protected:
-    ~ThreadProxy() = default;
+    ~ThreadProxy() override = default;
 
     // Queues one call of the operation with copies of the arguments, and returns at once. A proxy that is
     // not bound refuses the call: the program binds every proxy before it starts its manager.

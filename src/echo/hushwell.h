@@ -15,7 +15,7 @@
 extern "C" {
 #endif
 
-typedef struct HushEcState* HUSH_EC_HANDLE;
+typedef struct HushEcState* HUSH_EC_HANDLE; /* NOLINT(modernize-use-using): a C header */
 
 /* Results. */
 #define HUSH_EC_OK 0

@@ -132,7 +132,7 @@ void VsAesContext::VsAesBlock(const std::uint8_t* in, std::uint8_t* out) const {
     std::copy_n(in, 16, s.begin());
     const auto nr = static_cast<std::size_t>(rounds_);
     if (!decipher_) {
-        AddRoundKey(s, &roundKeys_[0]);
+        AddRoundKey(s, roundKeys_.data());
         for (std::size_t round = 1; round <= nr; ++round) {
             for (auto& b : s) b = kSBox[b];
             ShiftRows(s, false);

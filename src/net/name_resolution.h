@@ -15,7 +15,7 @@ inline constexpr std::uint32_t kDnsWaitPerTryMs = 800;
 // host[:port] into addresses; a port in the text replaces the given one. An empty host means this
 // machine: its interface addresses, each named with the local host name. With shuffle on, each address
 // goes to the front or the back with equal chance.
-void VsResolveHost(std::string_view host, AddressList& out, std::uint16_t port, bool shuffle);
+void VsResolveHost(std::string_view text, AddressList& out, std::uint16_t port, bool shuffle);
 
 // SRV look-up of a service ("_sip._udp.") under a domain, asking the given name servers in turn (port 53
 // where a server has none). Tries 0 means twice the number of servers. True when answered, from the cache

@@ -437,7 +437,7 @@ std::string RegistryFile::Serialize() const {
 
 bool RegistryFile::Parse(std::string_view text, std::string* why) {
     keys_.clear();
-    auto refuse = [&](std::string reason, std::size_t line) {
+    auto refuse = [&](const std::string& reason, std::size_t line) {
         if (why) *why = "line " + std::to_string(line) + ": " + reason;
         keys_.clear();
         return false;

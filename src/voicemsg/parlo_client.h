@@ -63,8 +63,8 @@ class ParloClient {
     void SetThrottled(bool throttled) { throttled_ = throttled; }
     // The connection, when it can be made only once the client exists: before Start, and null after Stop.
     void SetConnection(IParloConnection* connection) { services_.connection = connection; }
-    void ReportUsage(const Guid& item, std::uint32_t count1, std::uint32_t count2, std::uint32_t count3);
-    void ShowAnnouncement(const Guid& item);
+    void ReportUsage(const Guid& id, std::uint32_t count1, std::uint32_t count2, std::uint32_t count3);
+    void ShowAnnouncement(const Guid& id);
 
     // Scans the cache folder for finished files; with purge, removes the ones that nothing claims.
     void ScanCache(bool purge);

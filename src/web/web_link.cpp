@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "core/text/ascii.h"
-
-extern char** environ;
 
 namespace ringwell {
 namespace {

@@ -47,7 +47,7 @@ TEST(SocketBuffer, AdaptiveReceiveStep) {
               std::vector<std::uint8_t>(sent.begin(), sent.begin() + 2024));
     EXPECT_EQ(buffer.GetRecvData()[2024], 0);  // a zero byte always follows the data
     for (int i = 0; i < 40; ++i) {
-        ::write(pair.b, sent.data(), sent.size());
+        ASSERT_EQ(::write(pair.b, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
         buffer.AsyncRecv(pair.a, 0, &count);
         buffer.ConsumeRecv(buffer.GetRecvFill());
     }
@@ -113,7 +113,7 @@ TEST(SocketBuffer, ReceiveLimitOnASocket) {
     SocketPair pair;
     CVsSocketBuffer buffer;
     ASSERT_TRUE(buffer.ExternalAsyncRecv(Bytes(CVsSocketBuffer::kMinReceiveLimit - 100)));
-    ::write(pair.b, "x", 1);
+    ASSERT_EQ(::write(pair.b, "x", 1), 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(buffer.AsyncRecv(pair.a, 0));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("AsyncRecv(...) failed - HUGE BUFFER -  SOCKET="),

@@ -17,12 +17,12 @@ std::int16_t ToSample(float value) {
 
 }  // namespace
 
-void IlbcEncoderState::Free::operator()(iLBC_encinst_t_* instance) const {
-    WebRtcIlbcfix_EncoderFree(instance);
+void IlbcEncoderState::Free::operator()(iLBC_encinst_t_* encoder) const {
+    WebRtcIlbcfix_EncoderFree(encoder);
 }
 
-void IlbcDecoderState::Free::operator()(iLBC_decinst_t_* instance) const {
-    WebRtcIlbcfix_DecoderFree(instance);
+void IlbcDecoderState::Free::operator()(iLBC_decinst_t_* decoder) const {
+    WebRtcIlbcfix_DecoderFree(decoder);
 }
 
 IlbcModeSizes IlbcSizesForMode(int mode) {

@@ -26,7 +26,7 @@ struct IlbcModeSizes {
 
 struct IlbcEncoderState {
     struct Free {
-        void operator()(iLBC_encinst_t_* instance) const;
+        void operator()(iLBC_encinst_t_* encoder) const;
     };
     std::unique_ptr<iLBC_encinst_t_, Free> instance;
     int blockLength = 0;
@@ -35,7 +35,7 @@ struct IlbcEncoderState {
 
 struct IlbcDecoderState {
     struct Free {
-        void operator()(iLBC_decinst_t_* instance) const;
+        void operator()(iLBC_decinst_t_* decoder) const;
     };
     std::unique_ptr<iLBC_decinst_t_, Free> instance;
     int blockLength = 0;

@@ -203,21 +203,22 @@ int Lpc10EncoderState::EncodeFrame(std::span<const std::int16_t, kLpc10FrameSamp
     }
     std::array<bool, 2> voiced{};
     for (std::size_t h = 0; h < 2; ++h) {
-        const std::size_t from = n + h * n / 2;
-        const std::size_t to = from + n / 2;
+        const std::size_t half = n / 2;
+        const std::size_t from = n + h * half;
+        const std::size_t to = from + half;
         float energy = 0.0F;
         int crossings = 0;
         for (std::size_t i = from; i < to; ++i) {
             energy += speech_[i] * speech_[i];
             if ((speech_[i] >= 0.0F) != (speech_[i - 1] >= 0.0F)) ++crossings;
         }
-        const float halfRms = std::sqrt(energy / static_cast<float>(n / 2));
+        const float halfRms = std::sqrt(energy / static_cast<float>(half));
         float mean = 0.0F;
         for (const int lag : kPitches) mean += Amdf(lowpassed_, from, to, lag);
         mean /= static_cast<float>(kPitches.size());
         const float atPeriod = Amdf(lowpassed_, from, to, kPitches[period]);
         voiced[h] = halfRms > kQuietHalf && mean > 0.0F && atPeriod < kVoicedAmdf * mean &&
-                    static_cast<float>(crossings) / static_cast<float>(n / 2) < kFricativeCrossings;
+                    static_cast<float>(crossings) / static_cast<float>(half) < kFricativeCrossings;
     }
 
     Lpc10Parameters p;

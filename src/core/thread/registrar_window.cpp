@@ -4,12 +4,12 @@
 
 namespace ringwell {
 
-std::shared_ptr<CVsWindow> CVsWindow::Create(std::shared_ptr<CVsMessageQueue> owner) {
+std::shared_ptr<CVsWindow> CVsWindow::Create(const std::shared_ptr<CVsMessageQueue>& owner) {
     if (!owner) return nullptr;
-    return std::shared_ptr<CVsWindow>(new CVsWindow(std::move(owner)));
+    return std::shared_ptr<CVsWindow>(new CVsWindow(owner));
 }
 
-CVsWindow::CVsWindow(std::shared_ptr<CVsMessageQueue> owner)
+CVsWindow::CVsWindow(const std::shared_ptr<CVsMessageQueue>& owner)
     : owner_(owner), threadId_(owner->GetThreadId()) {}
 
 bool CVsWindow::Post(ThreadMessage&& message) {
@@ -21,7 +21,7 @@ bool CVsWindow::Post(ThreadMessage&& message) {
     if (!owner) return false;
     message.window = shared_from_this();
     if (owner->Post(std::move(message))) return true;
-    message.window.reset();
+    message.window.reset();  // NOLINT(bugprone-use-after-move): a refused post leaves the message here
     return false;
 }
 

@@ -15,7 +15,7 @@ namespace ringwell {
 class CVsWindow : public std::enable_shared_from_this<CVsWindow> {
   public:
     // A window of the thread that owns the queue.
-    [[nodiscard]] static std::shared_ptr<CVsWindow> Create(std::shared_ptr<CVsMessageQueue> owner);
+    [[nodiscard]] static std::shared_ptr<CVsWindow> Create(const std::shared_ptr<CVsMessageQueue>& owner);
 
     CVsWindow(const CVsWindow&) = delete;
     CVsWindow& operator=(const CVsWindow&) = delete;
@@ -33,7 +33,7 @@ class CVsWindow : public std::enable_shared_from_this<CVsWindow> {
     [[nodiscard]] std::shared_ptr<CVsMessageQueue> GetOwnerQueue() const { return owner_.lock(); }
 
   private:
-    explicit CVsWindow(std::shared_ptr<CVsMessageQueue> owner);
+    explicit CVsWindow(const std::shared_ptr<CVsMessageQueue>& owner);
 
     const std::weak_ptr<CVsMessageQueue> owner_;
     const VsThreadId threadId_;

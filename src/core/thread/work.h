@@ -28,7 +28,8 @@ class VsWork {
     VsWork() = default;
     template <class F>
     requires(!std::same_as<std::remove_cvref_t<F>, VsWork> && std::invocable<std::remove_cvref_t<F>&>)
-        VsWork(F&& f) {  // NOLINT(google-explicit-constructor): any callable is work
+        VsWork(F&& f) {  // NOLINT(google-explicit-constructor, bugprone-forwarding-reference-overload): any
+                         // callable is work, and the constraint leaves moves to the move constructor
         using Callable = std::remove_cvref_t<F>;
         if constexpr (kFitsInPlace<Callable>) {
             ::new (static_cast<void*>(storage_)) Callable(std::forward<F>(f));
@@ -71,7 +72,7 @@ class VsWork {
 
     template <class F>
     static constexpr bool kFitsInPlace =
-        sizeof(F) <= kInPlaceSize &&
+        sizeof(F) <= kInPlaceSize &&  // NOLINT(misc-redundant-expression): both sides depend on F
         alignof(F) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<F>;
 
     template <class F>

@@ -89,7 +89,7 @@ void CVsWorkDispatcher::PostWork(const VsWorkTarget& target, VsWork work) {
     message.id = kVsWorkMessage;
     message.work = std::move(work);
     if (target.Post(std::move(message))) return;
-    if (!message.work) return;
+    if (!message.work) return;  // NOLINT(bugprone-use-after-move): a refused post leaves the message here
     VsTrace(target.GetWindow() ? kDeadWindowWork : kDeadThreadWork);
     ExecuteWork(message);
 }

@@ -17,7 +17,7 @@ namespace ringwell {
 namespace {
 
 // No default service host is built in: a fresh phone contacts nobody.
-constexpr std::string_view kDefaultBurrowHost = "";
+constexpr std::string_view kDefaultBurrowHost{};
 // A host whose servers could not be found is looked up again this often.
 constexpr std::uint64_t kLookupRetryMs = 60000;
 constexpr std::string_view kTunnelService = "_burrow._tcp.";

@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kDefaultMessageDisplaySeconds = 10;
 struct BuildDesignation {
     std::uint32_t number = 0;
     std::string letters;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check mistakes the defaulted comparison's zero
     auto operator<=>(const BuildDesignation&) const = default;
 };
 
