@@ -97,7 +97,7 @@ bool CTavApplication::TakeSingleInstance() {
         }
         return false;
     }
-    if (!instance_->Listen([this](std::string bytes) { OnForwardedBytes(std::move(bytes)); }))
+    if (!instance_->Listen([this](const std::string& bytes) { OnForwardedBytes(bytes); }))
         VsTrace("The phone cannot listen for later starts; their arguments are lost");
 
     // Closing on a signal runs on the UI thread, as the close button's does.
@@ -108,7 +108,7 @@ bool CTavApplication::TakeSingleInstance() {
     return true;
 }
 
-void CTavApplication::OnForwardedBytes(std::string bytes) {
+void CTavApplication::OnForwardedBytes(const std::string& bytes) {
     std::string argument = ParseForwardedCommandLine(bytes);
     if (argument.empty()) return;
     CVsWorkDispatcher::PostWork(
@@ -164,6 +164,7 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.writeHeadlessText = &WriteStandardError;
     host.takePendingArgument = [this] { return TakePendingArgument(); };
     host.windowMade = [] { StartSplash().reset(); };
+    host.skinIni = std::string(resources::FindEmbeddedIni("skin.ini").value_or(std::string_view()));
     ui_ = MakeComponent<CUiManager>(std::move(host));
     return ComponentPtr<CVsThreadComponent>(ui_.get());
 }
@@ -174,6 +175,7 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeSipManager() {
     services.localAddress = [this] { return GetSipListenAddress(); };
     services.natAddress = [this] { return GetNatFirewallAddress(); };
     services.nameServers = [this] { return GetDnsServers(); };
+    services.reloadNetworkSettings = [this] { LoadNetworkSettings(); };
     return ComponentPtr<CVsThreadComponent>(MakeComponent<CSipManagerComponent>(std::move(services)));
 }
 

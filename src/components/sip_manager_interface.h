@@ -10,6 +10,7 @@
 #include "components/line_id.h"
 #include "components/payload_type.h"
 #include "core/memory/vs_buffer.h"
+#include "core/text/guid.h"
 #include "core/text/vs_string.h"
 #include "core/thread/component.h"
 
@@ -83,6 +84,12 @@ class ISipManager : public virtual IVsUnknown {
     virtual void OnTunnelData(Ipv4Address address, std::uint16_t port, CVsBuffer message) = 0;
     // The longest idle time that the NAT binding survived; the keep-alives follow it.
     virtual void SetKeepAliveInterval(std::uint32_t bindingLifetimeMilliseconds) = 0;
+    // The encryption service reached through the tunnel: the identity this phone has there (empty: none,
+    // as after every reconnect), and a message for the SIP side, with its identifier, value and texts as
+    // the service, or the tunnel in its place, gave them.
+    virtual void OnVeilcryptIdentity(const CVsString& identity) = 0;
+    virtual void OnVeilcryptMessage(const CVsString& text, const Guid& id, std::uint32_t value,
+                                    const CVsString& secondText, const CVsString& thirdText) = 0;
 
     virtual void OnLineAnnouncementDone(LineId line) = 0;
     // The device's addresses changed: detect the network again and reload the settings.

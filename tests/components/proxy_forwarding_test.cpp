@@ -108,6 +108,16 @@ const std::vector<ForwardingCase<ISipManager>>& AllOperations<ISipManager>() {
          }},
         {[] { return Describe("SetKeepAliveInterval", Sample<std::uint32_t>(1)); },
          [](I& p) { p.SetKeepAliveInterval(Sample<std::uint32_t>(1)); }},
+        {[] { return Describe("OnVeilcryptIdentity", Sample<CVsString>(1)); },
+         [](I& p) { p.OnVeilcryptIdentity(Sample<CVsString>(1)); }},
+        {[] {
+             return Describe("OnVeilcryptMessage", Sample<CVsString>(1), Sample<Guid>(2),
+                             Sample<std::uint32_t>(3), Sample<CVsString>(4), Sample<CVsString>(5));
+         },
+         [](I& p) {
+             p.OnVeilcryptMessage(Sample<CVsString>(1), Sample<Guid>(2), Sample<std::uint32_t>(3),
+                                  Sample<CVsString>(4), Sample<CVsString>(5));
+         }},
         {[] { return Describe("OnLineAnnouncementDone", Sample<LineId>(1)); },
          [](I& p) { p.OnLineAnnouncementDone(Sample<LineId>(1)); }},
         {[] { return Describe("RedetectNetwork"); }, [](I& p) { p.RedetectNetwork(); }},

@@ -259,6 +259,13 @@ class RecordingSipManager final : public CVsThreadComponent, public ISipManager,
         Record(Describe("SetTunnelServerAddress", address, force));
     }
     void SetTunnelServerPort(std::uint16_t port) override { Record(Describe("SetTunnelServerPort", port)); }
+    void OnVeilcryptIdentity(const CVsString& identity) override {
+        Record(Describe("OnVeilcryptIdentity", identity));
+    }
+    void OnVeilcryptMessage(const CVsString& text, const Guid& id, std::uint32_t value,
+                            const CVsString& secondText, const CVsString& thirdText) override {
+        Record(Describe("OnVeilcryptMessage", text, id, value, secondText, thirdText));
+    }
     void OnTunnelData(Ipv4Address address, std::uint16_t port, CVsBuffer message) override {
         Record(Describe("OnTunnelData", address, port, message));
     }

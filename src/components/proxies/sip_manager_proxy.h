@@ -74,6 +74,13 @@ class SipManagerProxy final : public ThreadProxy<ISipManager> {
     void SetKeepAliveInterval(std::uint32_t bindingLifetimeMilliseconds) override {
         Post(&ISipManager::SetKeepAliveInterval, bindingLifetimeMilliseconds);
     }
+    void OnVeilcryptIdentity(const CVsString& identity) override {
+        Post(&ISipManager::OnVeilcryptIdentity, identity);
+    }
+    void OnVeilcryptMessage(const CVsString& text, const Guid& id, std::uint32_t value,
+                            const CVsString& secondText, const CVsString& thirdText) override {
+        Post(&ISipManager::OnVeilcryptMessage, text, id, value, secondText, thirdText);
+    }
     void OnLineAnnouncementDone(LineId line) override { Post(&ISipManager::OnLineAnnouncementDone, line); }
     void RedetectNetwork() override { Post(&ISipManager::RedetectNetwork); }
 };

@@ -1,7 +1,6 @@
 #include "nat/burrow/nat_manager_events.h"
 
 #include "components/manager_names.h"
-#include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 
 namespace ringwell {
@@ -66,14 +65,13 @@ void DispatcherNatEvents::OnRtpChannelData(std::uint16_t channel, LineId line, I
     if (rtp_) rtp_->OnTunnelDatagram(channel, line, address, port, std::move(datagram));
 }
 
-// The SIP manager has no use for the encryption service yet: what the tunnel relays for it is traced.
 void DispatcherNatEvents::OnVeilcryptIdentity(const CVsString& identity) {
-    if (!identity.IsEmpty()) VsTrace("Veilcrypt identity: " + identity.str());
+    if (sip_) sip_->OnVeilcryptIdentity(identity);
 }
 
-void DispatcherNatEvents::OnVeilcryptMessage(const CVsString& text, const Guid&, std::uint32_t value,
-                                             const CVsString& secondText, const CVsString&) {
-    VsTrace("Veilcrypt message " + std::to_string(value) + ": " + text.str() + " " + secondText.str());
+void DispatcherNatEvents::OnVeilcryptMessage(const CVsString& text, const Guid& id, std::uint32_t value,
+                                             const CVsString& secondText, const CVsString& thirdText) {
+    if (sip_) sip_->OnVeilcryptMessage(text, id, value, secondText, thirdText);
 }
 
 }  // namespace ringwell

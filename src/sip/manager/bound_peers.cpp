@@ -129,7 +129,7 @@ void BoundPeers::UiShowLine(LineId line, bool flag) {
 }
 void BoundPeers::UiRemoteParty(LineId line, const CVsString& callId, const CVsString& displayName,
                                const CVsString& uri) {
-    if (ui_) ui_->SetLineCaller(line, callId, displayName, uri);
+    if (ui_) ui_->SetLineCaller(line, displayName, uri, callId);
 }
 void BoundPeers::UiCallPlaced(LineId line, std::uint32_t account, const CVsString& target,
                               const CVsString& callId) {

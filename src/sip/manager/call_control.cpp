@@ -62,6 +62,7 @@ CSipLine* CallControl::FindByCallId(const CVsString& callId) const {
 }
 
 bool CallControl::HasFreeLine() const {
+    if (manager_.IsSuspended()) return false;
     for (std::uint32_t n = 1; n <= manager_.LineCounts().total; ++n) {
         if (FindLine(LineId(n)) == nullptr) return true;
     }
@@ -95,7 +96,7 @@ bool CallControl::LineUsesVoiceMail(std::uint32_t account) const {
 bool CallControl::IsBusyForIncoming(std::uint32_t account) const {
     if (!HasFreeLine()) return true;
     if (manager_.Settings().doNotDisturb) return !(LineForwardsCalls(account) || LineUsesVoiceMail(account));
-    return false;
+    return manager_.IsSuspended();
 }
 
 const std::vector<std::uint8_t>& CallControl::EnabledFor(const CSipLine& line) const {
@@ -136,7 +137,9 @@ void CallControl::Clear() {
 // ---- the state setter ----
 
 void CallControl::SetLineState(CSipLine& line, CallState state) {
-    if (line.removed || line.state == state) return;
+    // A new line starts in the state it is first given, yet the other managers must hear of it.
+    if (line.removed || (line.state == state && line.announced)) return;
+    line.announced = true;
     line.state = state;
     ISipPeers& peers = manager_.Peers();
     peers.AudioAddLine(line.line);

@@ -363,16 +363,37 @@ CVsInetAddress CSipDialog::SelectNextHop(const CSipTransaction& t) {
 }
 
 CVsInetAddress CSipDialog::SelectResponseDestination(const CSipTransaction& t) {
+    // Where the top Via says (RFC 3261 18.2.2, with rport); failing that, the ways a request of ours would
+    // take, and at last the request URI.
     CVsInetAddress chosen;
     if (!t.vias.empty()) chosen = ViaDestination(host, t.vias.front(), t.peer);
+    if (chosen.IsEmpty()) chosen = t.routeSet.empty() ? t.peer : host.Resolve(t.routeSet.front().Uri());
+    if (chosen.IsEmpty() && !t.remoteTarget.Uri().IsEmpty()) chosen = host.Resolve(t.remoteTarget.Uri());
     if (chosen.IsEmpty()) chosen = t.peer;
-    if (chosen.IsEmpty() && !host.IsDirectDial(slot)) {
+    const bool direct = host.IsDirectDial(slot);
+    if (chosen.IsEmpty() && !direct) {
         chosen = destination;
         if (chosen.IsEmpty() && !outboundProxies.empty()) chosen = outboundProxies.front();
     }
-    if (host.IsDirectDial(slot) && !t.peer.IsEmpty() && chosen.GetAddress() == t.peer.GetAddress() &&
-        t.peer.GetPort() != 0) {
-        chosen.SetPort(t.peer.GetPort());
+    if (chosen.IsEmpty() && !t.requestUri.IsEmpty()) {
+        const auto port = sip_text::ParseDecimal(t.requestUri.Port().view());
+        chosen = host.ResolveHostPort(t.requestUri.Host().view(), port && *port != 0 && *port <= 0xFFFF
+                                                                      ? static_cast<std::uint16_t>(*port)
+                                                                      : 0);
+    }
+    if (direct) {
+        if (!t.peer.IsEmpty() && chosen.GetAddress() == t.peer.GetAddress() && t.peer.GetPort() != 0) {
+            chosen.SetPort(t.peer.GetPort());
+        }
+    } else if (!chosen.IsEmpty()) {
+        // The port is the one that the Via naming the chosen host gives.
+        for (const CSipUri& via : t.vias) {
+            const CVsInetAddress named = ViaDestination(host, via, t.peer);
+            if (!named.IsEmpty() && named.GetAddress() == chosen.GetAddress()) {
+                chosen.SetPort(named.GetPort());
+                break;
+            }
+        }
     }
     if (!chosen.IsEmpty() && chosen.GetPort() == 0) chosen.SetPort(5060);
     return chosen;

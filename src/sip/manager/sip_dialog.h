@@ -26,7 +26,7 @@ class CSipDialog {
     static constexpr std::uint64_t kExpireAfterMs = 10000;
     static constexpr std::uint64_t kEndingGuardMs = 5000;
 
-    CSipDialog(ISipDialogHost& host, std::int32_t slot, CVsString callId);
+    CSipDialog(ISipDialogHost& owner, std::int32_t accountSlot, CVsString id);
     ~CSipDialog();
     CSipDialog(const CSipDialog&) = delete;
     CSipDialog& operator=(const CSipDialog&) = delete;

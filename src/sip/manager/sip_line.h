@@ -24,6 +24,7 @@ class CSipLine {
     [[nodiscard]] static CVsString MakeCallId(std::string_view localAddress);
 
     CallState state = CallState::LineChosen;
+    bool announced = false;  // the other managers have been told of the line and its state
     LineId line;
     std::uint32_t account = 0;
     CVsString callId;

@@ -221,7 +221,11 @@ void CSipManagerComponent::OnAudioTuningWizardDone() {
     if (sip_) sip_->Registrar().SetLinesConfigured();
 }
 void CSipManagerComponent::OnCustomLoginDone() {
-    if (sip_) sip_->Registrar().OnCustomLoginDone();
+    if (!sip_) return;
+    // The login, or any account change the user interface made, may have brought an account or changed
+    // one: the slots whose settings changed register anew, the others keep their bindings.
+    if (!stopping_) sip_->Registrar().ReloadAccounts();
+    sip_->Registrar().OnCustomLoginDone();
 }
 void CSipManagerComponent::ReloadNetworkSettings() {
     if (sip_) sip_->ReloadSipSettings();
@@ -267,12 +271,26 @@ void CSipManagerComponent::OnTunnelData(Ipv4Address address, std::uint16_t port,
 void CSipManagerComponent::SetKeepAliveInterval(std::uint32_t bindingLifetimeMilliseconds) {
     if (sip_ && !stopping_) sip_->SetKeepAliveInterval(bindingLifetimeMilliseconds);
 }
+// Calls are not enciphered by this phone, so the service's identity and messages only inform: the
+// identity is traced, and a message's status text (such as the tunnel's own refusal) is shown in the
+// diagnostics.
+void CSipManagerComponent::OnVeilcryptIdentity(const CVsString& identity) {
+    if (!sip_ || stopping_ || identity.IsEmpty()) return;
+    VsTrace("Veilcrypt identity: " + identity.str());
+}
+void CSipManagerComponent::OnVeilcryptMessage(const CVsString& text, const Guid&, std::uint32_t value,
+                                              const CVsString& secondText, const CVsString&) {
+    if (!sip_ || stopping_) return;
+    VsTrace("Veilcrypt message " + std::to_string(value) + ": " + text.str());
+    if (!secondText.IsEmpty()) peers_.UiDiagnostic(CVsString(secondText.str() + "\r\n\r\n"));
+}
 void CSipManagerComponent::OnLineAnnouncementDone(LineId line) {
     if (sip_) sip_->Calls().OnLineAnnouncementDone(line);
 }
 void CSipManagerComponent::RedetectNetwork() {
     if (!sip_ || stopping_) return;
     sip_->Registrar().ClearTunnelDetection();
+    if (services_.reloadNetworkSettings) services_.reloadNetworkSettings();
     sip_->ReloadSipSettings();
 }
 

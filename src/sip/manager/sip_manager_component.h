@@ -23,6 +23,8 @@ struct SipManagerServices {
     std::function<CVsInetAddress()> localAddress;
     std::function<CVsInetAddress()> natAddress;
     std::function<AddressList()> nameServers;
+    // Has the application look at the device's addresses again, after they changed.
+    std::function<void()> reloadNetworkSettings;
 };
 
 class CSipManagerComponent final : public CVsThreadComponent, public ISipManager, public IVsConnectionSink {
@@ -75,6 +77,9 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
     void SetTunnelServerPort(std::uint16_t port) override;
     void OnTunnelData(Ipv4Address address, std::uint16_t port, CVsBuffer message) override;
     void SetKeepAliveInterval(std::uint32_t bindingLifetimeMilliseconds) override;
+    void OnVeilcryptIdentity(const CVsString& identity) override;
+    void OnVeilcryptMessage(const CVsString& text, const Guid& id, std::uint32_t value,
+                            const CVsString& secondText, const CVsString& thirdText) override;
     void OnLineAnnouncementDone(LineId line) override;
     void RedetectNetwork() override;
 

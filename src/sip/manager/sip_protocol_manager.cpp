@@ -113,6 +113,8 @@ void CSipProtocolManager::ReloadSipSettings() {
         externalPort_ = 0;
         transport_.MoveTo(now);
         registrar_->ReloadAccounts();
+        // The registrar's bindings name the old contact, which leads nowhere now.
+        registrar_->RegisterAgain();
     }
 }
 
@@ -179,8 +181,11 @@ void CSipProtocolManager::PollPortDiscovery(std::uint64_t now) {
 }
 
 void CSipProtocolManager::SetTunnelServer(const CVsInetAddress& server) {
+    // A new SIP channel is a new contact: the bindings made through the old one lead nowhere now.
+    const bool moved = server.GetPort() != 0 && !server.Equals(tunnelServer_);
     tunnelServer_ = server;
     transport_.SetTunnelServer(server);
+    if (moved) registrar_->RegisterAgain();
 }
 
 void CSipProtocolManager::SetKeepAliveInterval(std::uint32_t bindingLifetimeMs) {
@@ -222,14 +227,17 @@ void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
     }
 }
 
+bool CSipProtocolManager::IsSuspended() const { return registrar_->IsClosing(); }
+
 CSipDialog* CSipProtocolManager::FindDialog(const CVsString& callId) {
     const auto it = dialogs_.find(callId);
     return it == dialogs_.end() ? nullptr : it->second.get();
 }
 
-CSipDialog* CSipProtocolManager::MakeDialog(std::int32_t slot, const CVsString& callId) {
+CSipDialog* CSipProtocolManager::MakeDialog(std::int32_t slot, const CVsString& callId,
+                                            bool openedFromOutside) {
     if (CSipDialog* found = FindDialog(callId)) return found;
-    if (dialogs_.size() >= kMaxDialogs) return nullptr;
+    if (openedFromOutside && dialogs_.size() >= kMaxDialogs) return nullptr;
     auto dialog = std::make_unique<CSipDialog>(*this, slot, callId);
     CSipDialog* made = dialog.get();
     dialogs_.emplace(callId, std::move(dialog));
@@ -301,7 +309,7 @@ void CSipProtocolManager::Dispatch(const CSipMessage& message, const CVsInetAddr
     bool byName = false;
     const std::int32_t slot = MatchIncomingAccount(*this, source, to, message.requestUri, &byName);
     if (slot < 0) return;
-    CSipDialog* dialog = MakeDialog(slot, message.callId);
+    CSipDialog* dialog = MakeDialog(slot, message.callId, true);
     if (dialog == nullptr) {
         SendStatelessResponse(message, source, 503);
         return;
@@ -348,6 +356,10 @@ CSipUri CSipProtocolManager::LineUri(std::int32_t slot) {
     // Behind a NAT that keeps one mapped port, the phone is reached on the port discovery found.
     if (externalPort_ != 0 && !natAddress_.IsEmpty())
         local = CVsInetAddress(natAddress_.GetAddress(), externalPort_);
+    // Through the tunnel the phone is reached at the server's address, on its SIP channel.
+    if ((firewallType_ == 8 || firewallType_ == 9) && !tunnelServer_.IsEmpty() &&
+        tunnelServer_.GetPort() != 0)
+        local = tunnelServer_;
     CSipUri uri;
     uri.ClearComponents();
     if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());
@@ -503,7 +515,9 @@ bool CSipProtocolManager::IsEstablished(const CSipDialog& dialog) const {
 
 bool CSipProtocolManager::AwaitsTransferReport(const CSipDialog& dialog) const { return dialog.referSent; }
 
-bool CSipProtocolManager::CanTakeTransfer() { return calls_->ChooseIncomingLine(true) != 0; }
+bool CSipProtocolManager::CanTakeTransfer() {
+    return !IsSuspended() && calls_->ChooseIncomingLine(true) != 0;
+}
 
 std::optional<std::int32_t> CSipProtocolManager::LineForIncoming(CSipDialog& dialog) {
     (void)dialog;

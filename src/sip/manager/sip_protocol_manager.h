@@ -88,6 +88,9 @@ class CSipProtocolManager final : public ISipDialogHost {
     [[nodiscard]] SipCodecTable& Codecs() { return codecs_; }
     [[nodiscard]] std::uint32_t FirewallTypeCode() const { return firewallType_; }
     [[nodiscard]] bool IsStopping() const { return stopping_; }
+    // Suspended while the phone logs off: no line counts as free, a new call is busy, and the last
+    // unregistrations do not back off.
+    [[nodiscard]] bool IsSuspended() const;
     [[nodiscard]] bool IsFirewallTypeKnown() const { return firewallTypeKnown_; }
     [[nodiscard]] const CVsInetAddress& NatAddress() const { return natAddress_; }
     [[nodiscard]] const CVsInetAddress& TunnelServer() const { return tunnelServer_; }
@@ -99,8 +102,9 @@ class CSipProtocolManager final : public ISipDialogHost {
     void PollPortDiscovery(std::uint64_t now);
 
     [[nodiscard]] CSipDialog* FindDialog(const CVsString& callId);
-    // Makes and files a dialog; nothing when the table is full.
-    CSipDialog* MakeDialog(std::int32_t slot, const CVsString& callId);
+    // Makes and files a dialog. One that a received request opens is refused (nothing) when the table is
+    // full; the phone's own calls and registrations, bounded by the lines and accounts, always get one.
+    CSipDialog* MakeDialog(std::int32_t slot, const CVsString& callId, bool openedFromOutside = false);
     [[nodiscard]] const std::map<CVsString, std::unique_ptr<CSipDialog>>& Dialogs() const { return dialogs_; }
     // The account of a slot, else slot 0's, else the default account.
     [[nodiscard]] const CSipAccount& Account(std::int32_t slot) const;

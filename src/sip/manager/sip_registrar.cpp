@@ -101,6 +101,11 @@ void SipRegistrar::ReloadAccounts() {
     }
 }
 
+void SipRegistrar::RegisterAgain() {
+    if (closing_) return;
+    for (auto& [slot, r] : slots_) r->lastAttempt = 0;
+}
+
 void SipRegistrar::BeginClosing() {
     if (closing_) return;
     closing_ = true;
@@ -140,7 +145,8 @@ void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
         return;
     }
     if (t.status == 408) r->timedOut = true;
-    r->retryInterval = std::min(r->retryInterval * 2, CSipRegistration::kLongestRetryMs);
+    if (!manager_.IsSuspended())
+        r->retryInterval = std::min(r->retryInterval * 2, CSipRegistration::kLongestRetryMs);
 }
 
 bool SipRegistrar::IsUsable(CSipRegistration& r, std::uint64_t now) {

@@ -26,6 +26,9 @@ class SipRegistrar {
     SipRegistrar& operator=(const SipRegistrar&) = delete;
 
     void ReloadAccounts();
+    // The address the phone is reached at moved (a new local address, a new tunnel channel): every account
+    // registers anew at the next step, so that the registrar learns the new contact.
+    void RegisterAgain();
     void RunStartupStep(std::uint64_t now);
     void OnRegisterResponse(const CSipTransaction& transaction);
     void BeginClosing();

@@ -425,11 +425,19 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
             SendCancelAnswer(200, now);
             return;
         }
-        const bool again = status == 487;
+        if (status == 487) {
+            // The CANCEL again: its answer again, and the 487 again while its ACK is still awaited.
+            SendCancelAnswer(200, now);
+            if (!acknowledged) {
+                ResetTimer();
+                OnTimer(now);
+            }
+            return;
+        }
         SetStatus(487);
         cancelAnswerPending = true;
         ResetTimer();
-        if (!again) Report();
+        Report();
         OnTimer(now);
         return;
     }
@@ -597,6 +605,9 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     if (method == SipMethod::Unknown) response.cseqMethodName = methodName;
     if (status == 405 || method == SipMethod::Options) response.allow = CVsString(kAllow);
     if (method == SipMethod::Invite && IsSuccess()) {
+        // Our 2xx sets the call up on the callee's side, as the caller's receipt of it does on the other:
+        // from here on a re-INVITE of the far end is answered, not rung.
+        if (IsServer()) d.established = true;
         host.WriteSdp(response, d.callId, hold, d.SelectResponseDestination(*this), d.sdp, d.sessionId);
     }
     host.Send(d.SelectResponseDestination(*this), response);

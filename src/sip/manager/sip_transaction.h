@@ -28,7 +28,7 @@ class CSipTransaction {
     // Redirections one call follows before it fails: a loop of 3xx answers must end.
     static constexpr std::uint32_t kMaxRedirects = 5;
 
-    explicit CSipTransaction(CSipDialog& dialog);
+    explicit CSipTransaction(CSipDialog& owner);
 
     void OnMessage(const CSipMessage& message, const CVsInetAddress& source);
     void OnTimer(std::uint64_t now);

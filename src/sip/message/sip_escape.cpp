@@ -13,8 +13,10 @@ constexpr EscapeAlphabet kHost = MakeEscapeAlphabet("-._");
 constexpr EscapeAlphabet kPort = MakeEscapeAlphabet("", false);
 // Parameters carry what a form field carries; the web services escape their fields with this alphabet.
 constexpr const EscapeAlphabet& kParameters = kUnreservedAlphabet;
-// "@" is escaped in URI headers, so that the first "@" of a URI always ends its user part.
-constexpr EscapeAlphabet kHeaders = MakeEscapeAlphabet("/?:+$,");
+// A header value keeps the unreserved characters and the few a header may hold as they are, so that a
+// Replaces reads as its Call-ID and tags; "@" is escaped, so that the first "@" of a URI always ends its
+// user part.
+constexpr EscapeAlphabet kHeaders = MakeEscapeAlphabet("-_.!~*'()[]/?:+$,");
 
 const EscapeAlphabet& AlphabetOf(std::int32_t component) {
     switch (component) {

@@ -4,7 +4,7 @@ digest challenge, proves that it knows the password too, and relays the datagram
 to and from their far ends through UDP sockets of its own. Its frames are plain.
 
 It prints one line for each thing a test may wait for, beginning with "READY", "LOGIN", "CHANNEL",
-"FORWARD", "DELIVER", "UDP-UP", "UDP-DOWN" or "CLOSED".
+"UNCHANNEL", "FORWARD", "DELIVER", "UDP-UP", "UDP-DOWN" or "CLOSED".
 """
 
 import argparse
@@ -186,6 +186,10 @@ class Session:
             self.send(301, u32(address) + u8(fresh) + guid(os.urandom(16)) + u32(0) + u16(cfg.udp_port))
             self.state = "open"
             say("LOGIN", self.peer[0], self.peer[1])
+            if cfg.veilcrypt_note:
+                # A message of the encryption service for the SIP side, which the client only passes on.
+                self.send(307, string("note") + guid(os.urandom(16)) + u32(0) + string(cfg.veilcrypt_note)
+                          + string(""))
         elif self.state != "open":
             raise ValueError("message %d out of turn" % type_id)
         elif type_id == 202:
@@ -200,6 +204,7 @@ class Session:
             say("CHANNEL", "rtp", channel)
         elif type_id == 204:
             channel = r.u16()
+            say("UNCHANNEL", channel)
             for c in (channel, channel + 1):
                 sock = self.channels.pop(c, None)
                 if sock:
@@ -385,6 +390,7 @@ def main():
     parser.add_argument("--udp-port", type=int, default=13839)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--veilcrypt-note", default="", help="a Veilcrypt message's text sent after each login")
     args = parser.parse_args()
     try:
         Relay(args).run()

@@ -1,89 +1,32 @@
 // The real phone in calls with a user agent that we did not write, both registered with the proxy: it
-// answers a call by itself when auto-answer is on, and places a call to the address that a later start
-// hands it. Each call is ended by the far end, and every request within it follows the record route.
+// answers a call by itself when auto-answer is on, places a call to the address that a later start hands
+// it, lets a caller cancel while it rings, takes a busy refusal, and stays in a call that the far end
+// holds and resumes. Every request within a call follows the record route.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <map>
-
-#include "e2e/support/baresip.h"
-#include "e2e/support/namespace_phone.h"
-#include "e2e/support/pulse_server.h"
-#include "e2e/support/sip_network.h"
+#include "e2e/sip_phone/phone_call_world.h"
 
 namespace ringwell::testing {
 namespace {
 
-const std::map<std::string, std::string> kUsers = {{"alice", "alice-secret"}, {"bob", "bob-secret"}};
-constexpr auto kRegisterBound = std::chrono::seconds(20);
-constexpr auto kCallBound = std::chrono::seconds(15);
-
-std::string TesselIni(const std::string& extra) {
-    return std::string("[general]\nDisplayName=Alice\nUsername=alice\nDomain=") + kDomain +
-           "\nProxyServer=" + kProxyAddress + ":5060\nPassword=alice-secret\n[hosts]\nListenSIPPort=5070\n" +
-           extra;
-}
-
-// The world of one call: the proxy, a sound server for the phone, bob's agent and the phone as alice.
-class PhoneCallTest : public ::testing::Test {
-  protected:
-    void StartAll(const std::string& extraSettings) {
-        ASSERT_EQ(network_.Start(), "");
-        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
-        ASSERT_TRUE(bob_.Start()) << bob_.Failure();
-        ASSERT_TRUE(bob_.WaitForEvent("REGISTER_OK")) << bob_.Log();
-        phone_ =
-            std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), TesselIni(extraSettings),
-                                             std::vector<std::string>{}, pulse_.ClientEnvironment());
-        ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();
-        ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-            << phone_->Process().Output() << network_.Proxy().Log();
-    }
-
-    // Bob ends the established call; the BYE reaches the phone through the proxy and the phone lets go.
-    void BobHangsUp() {
-        const auto logged = network_.Proxy().Log().size();
-        ASSERT_TRUE(bob_.Command("hangup"));
-        EXPECT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
-        EXPECT_TRUE(
-            network_.Proxy().WaitForLog("routed BYE within a dialog", std::chrono::seconds(5), logged))
-            << network_.Proxy().Log();
-        EXPECT_EQ(bob_.Events().back().param.find("408"), std::string::npos) << bob_.Log();
-    }
-
-    void TearDown() override {
-        if (phone_) {
-            EXPECT_EQ(phone_->Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone_->Process().Output();
-        }
-    }
-
-    SipNetwork network_{kUsers};
-    PulseServer pulse_{network_.Folder().path()};
-    Baresip bob_{network_.Folder().path() / "bob", PeerAgent("bob", "bob-secret", 5081, 4445)};
-    TempFolder home_;
-    std::unique_ptr<NamespacePhone> phone_;
-};
+using PhoneCallTest = PhoneCallWorld;
 
 TEST_F(PhoneCallTest, AnswersACallByItselfWhenAutoAnswerIsOn) {
     StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n");
-    ASSERT_TRUE(bob_.Command("dial", std::string("sip:alice@") + kDomain));
-    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound))
-        << bob_.Log() << phone_->Process().Output();
-    BobHangsUp();
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    HangsUp(bob_);
 }
 
 TEST_F(PhoneCallTest, CallsTheAddressThatALaterStartHandsIt) {
     StartAll("");
-    NamespacePhone later(network_.Namespace(), home_.path(), "", {std::string("sip:bob@") + kDomain});
-    EXPECT_EQ(later.Process().WaitForExit(std::chrono::seconds(30)), 255) << later.Process().Output();
+    PhoneCalls(UserUri("bob"));
     const auto incoming = bob_.WaitForEvent("CALL_INCOMING", kCallBound);
-    ASSERT_TRUE(incoming) << bob_.Log() << phone_->Process().Output();
+    ASSERT_TRUE(incoming) << bob_.Log() << PhoneLog();
     EXPECT_NE(incoming->param.find("alice"), std::string::npos) << incoming->message;
     ASSERT_TRUE(bob_.Command("accept"));
-    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound))
-        << bob_.Log() << phone_->Process().Output();
-    BobHangsUp();
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    HangsUp(bob_);
 }
 
 TEST_F(PhoneCallTest, RefusesACallAsBusyUnderDoNotDisturb) {
@@ -91,12 +34,73 @@ TEST_F(PhoneCallTest, RefusesACallAsBusyUnderDoNotDisturb) {
     StartAll(
         "[general]\nUseVoiceMail=0\n[settings]\nDNDEnabled=1\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer="
         "1\n");
-    ASSERT_TRUE(bob_.Command("dial", std::string("sip:alice@") + kDomain));
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
     const auto closed = bob_.WaitForEvent("CALL_CLOSED", kCallBound);
-    ASSERT_TRUE(closed) << bob_.Log() << phone_->Process().Output();
+    ASSERT_TRUE(closed) << bob_.Log() << PhoneLog();
     EXPECT_NE(closed->param.find("486"), std::string::npos) << closed->message;
-    EXPECT_FALSE(std::any_of(bob_.Events().begin(), bob_.Events().end(),
-                             [](const BaresipEvent& e) { return e.type == "CALL_ESTABLISHED"; }));
+    EXPECT_FALSE(HasEvent(bob_, "CALL_ESTABLISHED"));
+}
+
+// Auto-answer waits long enough for bob to cancel the first call while it rings; the second one he lets
+// ring on, and the phone takes it up on the line the first one left.
+TEST_F(PhoneCallTest, LetsTheLineGoWhenTheCallerCancelsWhileItRings) {
+    StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=5\n");
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_RINGING", kCallBound)) << bob_.Log() << PhoneLog();
+    ASSERT_TRUE(bob_.Command("hangup"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
+    // The phone answers the CANCEL and ends the INVITE with 487, which the proxy acknowledges.
+    ASSERT_TRUE(phone_->Process().WaitForOutput("SIP/2.0 487", kCallBound)) << PhoneLog();
+    const auto terminated = PhoneLog().rfind("SIP/2.0 487");
+    EXPECT_TRUE(phone_->Process().WaitForOutput("ACK sip:", kCallBound, terminated)) << PhoneLog();
+    EXPECT_EQ(Occurrences(PhoneLog(), " CANCEL\r\n"), 2U) << "the CANCEL and our 200 to it\n" << PhoneLog();
+    EXPECT_FALSE(HasEvent(bob_, "CALL_ESTABLISHED")) << bob_.Log();
+
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    HangsUp(bob_);
+}
+
+// Bob turns the phone's call down as busy; the phone acknowledges the refusal and its line is free for
+// the next call.
+TEST_F(PhoneCallTest, EndsTheLineWhenTheCalledPartyIsBusy) {
+    StartAll("");
+    PhoneCalls(UserUri("bob"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << PhoneLog();
+    ASSERT_TRUE(bob_.Command("hangup"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
+    ASSERT_TRUE(phone_->Process().WaitForOutput("SIP/2.0 486", kCallBound)) << PhoneLog();
+    const auto refused = PhoneLog().rfind("SIP/2.0 486");
+    EXPECT_TRUE(phone_->Process().WaitForOutput("ACK sip:", kCallBound, refused)) << PhoneLog();
+
+    PhoneCalls(UserUri("bob"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << PhoneLog();
+    ASSERT_TRUE(bob_.Command("accept"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    HangsUp(bob_);
+}
+
+// Bob's hold and resume are re-INVITEs within the dialog; the phone answers both and the call goes on.
+TEST_F(PhoneCallTest, StaysInTheCallThatTheFarEndHoldsAndResumes) {
+    StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n");
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+
+    for (const char* command : {"hold", "resume"}) {
+        SCOPED_TRACE(command);
+        const auto proxied = network_.Proxy().Log().size();
+        const auto phoneSaid = PhoneLog().size();
+        ASSERT_TRUE(bob_.Command(command)) << bob_.Log();
+        EXPECT_TRUE(network_.Proxy().WaitForLog("routed INVITE within a dialog", kCallBound, proxied))
+            << network_.Proxy().Log() << bob_.Log() << PhoneLog();
+        // The phone's answer to the re-INVITE, at once and without ringing, and bob's ACK of it.
+        EXPECT_TRUE(phone_->Process().WaitForOutput("SIP/2.0 200", kCallBound, phoneSaid)) << PhoneLog();
+        EXPECT_EQ(Occurrences(PhoneLog(), "SIP/2.0 180", phoneSaid), 0U) << PhoneLog();
+        EXPECT_TRUE(network_.Proxy().WaitForLog("routed ACK within a dialog", kCallBound, proxied))
+            << network_.Proxy().Log() << PhoneLog();
+    }
+    EXPECT_FALSE(HasEvent(bob_, "CALL_CLOSED")) << bob_.Log();
+    HangsUp(bob_);
 }
 
 }  // namespace

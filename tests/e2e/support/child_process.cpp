@@ -102,8 +102,9 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds bound) {
 }
 
 bool ChildProcess::ReadSome(std::chrono::steady_clock::time_point deadline) {
+    // Rounded up, so that a wait of less than a millisecond, as Drain() asks, still looks once.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || output_fd_ < 0) return false;
     pollfd entry{output_fd_, POLLIN, 0};
     if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;

@@ -259,6 +259,12 @@ TEST_F(BurrowTunnelTest, MalformedFramesEndTheConnection) {
         CBurrowDownstreamEcho echo;  // only ever sent on UDP
         Feed(echo);
     };
+    auto unknownId = [this] {
+        Bytes frame = ServerFrame(CBurrowKeepAlive(), 5);
+        frame[2] = 0x03;  // type 999, which no server sends
+        frame[3] = 0xE7;
+        tunnel->OnStreamData(current, frame);
+    };
     auto truncated = [this] {
         Bytes frame = ServerFrame(CBurrowChannelAnswer(), 5);
         frame.resize(frame.size() - 1);
@@ -280,8 +286,13 @@ TEST_F(BurrowTunnelTest, MalformedFramesEndTheConnection) {
         tunnel->OnStreamData(current, frame);
     };
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"replayed", replay},      {"unknown on TCP", unknownType}, {"truncated", truncated},
-        {"bad marker", badMarker}, {"huge length", hugeLength},     {"undecryptable", undecryptable},
+        {"replayed", replay},
+        {"unknown on TCP", unknownType},
+        {"unknown type", unknownId},
+        {"truncated", truncated},
+        {"bad marker", badMarker},
+        {"huge length", hugeLength},
+        {"undecryptable", undecryptable},
     };
     for (const auto& [name, feed] : cases) {
         LogIn();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "call_fixture.h"
 
 namespace ringwell::testing {
@@ -43,6 +45,15 @@ TEST_F(CallTest, AnOutgoingCallConnectsAndItsAckAndByeFollowTheReversedRoute) {
     EXPECT_EQ(bye->to->Tag(), "peer1");
     Inject(Answer(*bye, 200, "OK"));
     EXPECT_TRUE(peers_.Saw("ui.end 1"));
+}
+
+// The audio manager ignores a current line that it does not know, and the caller would hear nothing.
+TEST_F(CallTest, ALineChosenForTheFirstTimeIsKnownToTheAudioManagerBeforeItIsCurrent) {
+    manager_.Calls().SelectLine(LineId(1));
+    const auto& events = peers_.events;
+    const auto added = std::find(events.begin(), events.end(), "audio.add 1");
+    ASSERT_NE(added, events.end());
+    EXPECT_NE(std::find(added, events.end(), "audio.current 1"), events.end());
 }
 
 TEST_F(CallTest, AnIncomingCallRingsIsAnsweredAndEndsTowardsItsRecordRoute) {
@@ -125,6 +136,15 @@ TEST_F(CallTest, AnIncomingCancelGets487AndItsOwn200) {
     Inject(Incoming("ACK", "in-1@127.0.0.3", "1", ourTag));
     EXPECT_TRUE(peers_.Saw("ui.end 2"));
 
+    // The CANCEL again (its answer was lost) gets its 200 again, after the ACK too.
+    const std::size_t before = wire_.sent.size();
+    Inject(Incoming("CANCEL", "in-1@127.0.0.3", "1"));
+    ASSERT_GT(wire_.sent.size(), before);
+    const auto again = CSipMessage::Parse(wire_.sent.back().text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->statusCode, 200);
+    EXPECT_EQ(again->cseqMethod, SipMethod::Cancel);
+
     // A CANCEL that finds nothing still gets an answer.
     Inject(Incoming("CANCEL", "nothing@127.0.0.3", "1"));
     EXPECT_TRUE(LastResponse(481));
@@ -160,6 +180,23 @@ TEST_F(CallTest, AReInviteIsAnsweredOnAnOutgoingCallAndRefusedWithoutACommonCode
     reinvite("6", "3", "z9hG4bKre2");
     EXPECT_TRUE(LastResponse(488));
     EXPECT_EQ(State(1), CallState::Connected);
+}
+
+// The callee's side of the call is set up by its own 200: the caller's hold is answered at once.
+TEST_F(CallTest, AReInviteIsAnsweredOnAnAnsweredIncomingCall) {
+    const std::string ours = Ring();
+    manager_.Calls().SelectLine(LineId(2));
+    ASSERT_TRUE(LastResponse(200));
+    Inject(Incoming("ACK", "in-1@127.0.0.3", "1", ours, "Route: <sip:127.0.0.2;lr>\r\n"));
+    Inject(Incoming("INVITE", "in-1@127.0.0.3", "2", ours, "Route: <sip:127.0.0.2;lr>\r\n", Sdp("0"),
+                    "z9hG4bKre1"));
+    const auto ok = LastResponse(200);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->cseq, 2);
+    EXPECT_TRUE(ok->bodyIsSdp);
+    const auto ringing = LastResponse(180);
+    ASSERT_TRUE(ringing);
+    EXPECT_EQ(ringing->cseq, 1) << "the re-INVITE must not ring";
 }
 
 TEST_F(CallTest, AnAnswerWithoutACommonCodecEndsTheCallWithBye) {

@@ -26,6 +26,15 @@ TEST_F(LinePass, DoNotDisturbWithoutAnywhereToForwardIsBusy) {
     EXPECT_TRUE(LastResponse(486));
 }
 
+TEST_F(LinePass, WhileLoggingOffNoNewCallOrTransferIsTaken) {
+    Connect();
+    manager_.Registrar().BeginClosing();
+    Inject(Incoming("INVITE", "late@127.0.0.3", "1", {}, {}, PeerSdp()));
+    EXPECT_TRUE(LastResponse(486));
+    EXPECT_FALSE(LastResponse(180));
+    EXPECT_FALSE(manager_.Calls().HasFreeLine());
+}
+
 TEST_F(LinePass, AnAutoAnswerThatMustWaitStillTimesOut) {
     manager_.MutableSettings().autoAnswer = true;
     manager_.MutableSettings().autoAnswerMs = 1000;

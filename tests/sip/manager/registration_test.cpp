@@ -110,6 +110,49 @@ TEST_F(Registration, ReportsTheTruthOnceTheBindingHasLapsed) {
     EXPECT_FALSE(manager_.Registrar().IsRegistered(0, now_));
 }
 
+// Through the tunnel the proxy sees the phone at the server's address and the SIP channel's port, so
+// that is where the Via and the Contact point; a new channel after a new login is a new contact, and the
+// phone registers again at once rather than when the old binding is due.
+TEST_F(Registration, ThroughTheTunnelTheViaAndContactNameTheChannelAndANewOneRegistersAgain) {
+    const CVsInetAddress first(0x0A000001, 40000);
+    const CVsInetAddress second(0x0A000001, 41000);
+    // The last REGISTER handed to the tunnel, with its channel and its text.
+    auto lastTunnelledRegister = [this]() -> std::optional<RecordingPeers::TunnelledDatagram> {
+        std::optional<RecordingPeers::TunnelledDatagram> found;
+        for (const auto& d : peers_.tunnelled)
+            if (d.text.rfind("REGISTER ", 0) == 0) found = d;
+        return found;
+    };
+    AddAccount();
+    manager_.Start();
+    manager_.OnListening(wire_.lastId);
+    manager_.Registrar().AllowStartup();
+    manager_.SetFirewallType(9);
+    manager_.SetTunnelServer(first);
+    Advance(250);
+    auto reg = lastTunnelledRegister();
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->channel, 40000);
+    EXPECT_FALSE(LastSent(SipMethod::Register)) << "nothing goes to the UDP socket";
+    EXPECT_NE(reg->text.find("Via: SIP/2.0/UDP 10.0.0.1:40000;"), std::string::npos) << reg->text;
+    EXPECT_NE(reg->text.find("<sip:alice@10.0.0.1:40000>"), std::string::npos) << reg->text;
+    const auto request = CSipMessage::Parse(reg->text);
+    ASSERT_TRUE(request);
+    manager_.OnTunnelData(kProxy, Answer(*request, 200, "OK", "Expires: 3600\r\n"));
+    Advance(1000);
+    const std::size_t registered = peers_.tunnelled.size();
+
+    manager_.SetTunnelServer(CVsInetAddress(first.GetAddress(), 0));
+    manager_.SetTunnelServer(second);
+    Advance(250);
+    ASSERT_GT(peers_.tunnelled.size(), registered);
+    reg = lastTunnelledRegister();
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->channel, 41000);
+    EXPECT_NE(reg->text.find("Via: SIP/2.0/UDP 10.0.0.1:41000;"), std::string::npos) << reg->text;
+    EXPECT_NE(reg->text.find("<sip:alice@10.0.0.1:41000>"), std::string::npos) << reg->text;
+}
+
 TEST_F(Registration, FailuresDoubleTheRetryUpToAMinute) {
     AddAccount();
     StartManager();
@@ -160,6 +203,24 @@ TEST_F(Registration, ASettingsReloadKeepsTheSocketListening) {
     manager_.ReloadSipSettings();
     EXPECT_TRUE(manager_.Transport().IsListening());
     EXPECT_TRUE(wire_.closes.empty());
+}
+
+// A new device address is a new contact: the phone listens there and registers it at once, without
+// waiting for the old binding's refresh.
+TEST_F(Registration, ANewLocalAddressIsRegisteredAtOnce) {
+    Register(3600);
+    const int registers = Count(SipMethod::Register);
+    localAddress_ = CVsInetAddress(0x0A000002, kSipPort);
+    manager_.ReloadSipSettings();
+    ASSERT_FALSE(wire_.closes.empty());
+    manager_.OnClosed(wire_.lastId);
+    manager_.OnListening(wire_.lastId);
+    Advance(250);
+    ASSERT_GT(Count(SipMethod::Register), registers);
+    const auto reg = LastSent(SipMethod::Register);
+    ASSERT_TRUE(reg);
+    ASSERT_FALSE(reg->contacts.empty());
+    EXPECT_EQ(reg->contacts.front().Uri().Host(), "10.0.0.2");
 }
 
 TEST_F(Registration, LostListensRetryAtAPaceAndMoveOnAfterEight) {

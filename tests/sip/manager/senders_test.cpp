@@ -67,6 +67,27 @@ TEST_F(Senders, StrayRequestsLeaveNoDialogsBehind) {
     EXPECT_TRUE(manager_.Dialogs().empty());
 }
 
+TEST_F(Senders, AFloodOfStrangersNeitherGrowsTheTableNorKeepsCallsOut) {
+    const std::size_t flood = CSipProtocolManager::kMaxDialogs + 100;
+    for (std::size_t i = 0; i < flood; ++i) {
+        Inject(Incoming("OPTIONS", "flood-" + std::to_string(i) + "@127.0.0.3", "1", {}, {}, {},
+                        "z9hG4bKf" + std::to_string(i)));
+    }
+    EXPECT_TRUE(LastResponse(503));
+    EXPECT_LE(manager_.Dialogs().size(), CSipProtocolManager::kMaxDialogs + 1);
+    // The user's own call is no stranger's: it goes out while the table is full.
+    Dial();
+    EXPECT_GE(Count(SipMethod::Invite), 1);
+    manager_.Calls().HangUp(LineId(1));
+    Advance(11000);
+    manager_.MutableSettings().autoAnswer = true;
+    manager_.MutableSettings().autoAnswerMs = 1000;
+    Ring();
+    Advance(1500);
+    EXPECT_EQ(State(2), CallState::Connected);
+    EXPECT_TRUE(LastResponse(200));
+}
+
 TEST_F(Senders, AttendedTransferSendsReplacesEscapedOnce) {
     const CSipMessage first = Connect();
     Inject(Answer(*LastSent(SipMethod::Ack), 200, "OK"));  // nothing: an ACK gets no answer
@@ -83,7 +104,7 @@ TEST_F(Senders, AttendedTransferSendsReplacesEscapedOnce) {
     ASSERT_TRUE(refer);
     EXPECT_NE(refer->text.find("Replaces=" + std::string(first.callId.view()).substr(0, 8)),
               std::string::npos);
-    EXPECT_NE(refer->text.find("%3bto%2dtag%3dpeer1"), std::string::npos);
+    EXPECT_NE(refer->text.find("%3bto-tag%3dpeer1"), std::string::npos);
     EXPECT_EQ(refer->text.find("%25"), std::string::npos);
     const auto parsed = LastSent(SipMethod::Refer);
     EXPECT_EQ(parsed->callId, second.callId);

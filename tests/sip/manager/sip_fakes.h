@@ -41,7 +41,7 @@ class RecordingPeers : public ISipPeers {
   public:
     bool HasAudio() const override { return true; }
     bool HasUi() const override { return true; }
-    void AudioAddLine(LineId) override {}
+    void AudioAddLine(LineId l) override { Log("audio.add " + N(l)); }
     void AudioRemoveLine(LineId l) override { Log("audio.remove " + N(l)); }
     void AudioSetCurrentLine(LineId l) override { Log("audio.current " + N(l)); }
     void AudioSetLineState(LineId, CallState) override {}
@@ -110,9 +110,16 @@ class RecordingPeers : public ISipPeers {
     void HttpFirewallType(std::uint32_t) override {}
     void TunnelStartDetection() override {}
     void TunnelReestablish() override {}
-    void TunnelSend(std::uint16_t, std::uint32_t, std::uint16_t, std::vector<std::uint8_t>) override {
+    void TunnelSend(std::uint16_t channel, std::uint32_t, std::uint16_t,
+                    std::vector<std::uint8_t> data) override {
         Log("tunnel.send");
+        tunnelled.push_back({channel, std::string(data.begin(), data.end())});
     }
+    struct TunnelledDatagram {
+        std::uint16_t channel = 0;
+        std::string text;
+    };
+    std::vector<TunnelledDatagram> tunnelled;
 
     [[nodiscard]] bool Saw(std::string_view prefix) const {
         for (const auto& e : events) {

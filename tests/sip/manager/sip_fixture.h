@@ -144,13 +144,15 @@ class SipManagerTest : public ::testing::Test {
     RecordingPeers peers_;
     TableResolver resolver_;
     std::uint64_t now_ = 1000000;
+    // The device's address as the application reports it; a test may move it.
+    CVsInetAddress localAddress_{kLocal, kSipPort};
     CSipProtocolManager manager_{SipManagerDeps{
         .wire = wire_,
         .peers = peers_,
         .resolver = resolver_,
         .store = store_,
         .clock = [this] { return now_; },
-        .localAddress = [] { return CVsInetAddress(kLocal, kSipPort); },
+        .localAddress = [this] { return localAddress_; },
         .natAddress = [] { return CVsInetAddress(); },
     }};
 };

@@ -107,6 +107,9 @@ TEST(SipEscape, AlphabetsAndUnescape) {
     EXPECT_EQ(SipEscape("a;b", SIPURI_PASSWORD), "a%3bb");
     EXPECT_EQ(SipEscape("h:1", SIPURI_HOST), "h%3a1");
     EXPECT_EQ(SipEscape("\xff", 99), "%ff");
+    // A Replaces header stays readable: only its separators and the "@" of the Call-ID are escaped.
+    EXPECT_EQ(SipEscape("a1-b.c_d~e@host.example;to-tag=x.1;from-tag=y-2", SIPURI_HEADERS),
+              "a1-b.c_d~e%40host.example%3bto-tag%3dx.1%3bfrom-tag%3dy-2");
     EXPECT_EQ(SipUnescape("a%41%4a%zz%4"), "aAJ%zz%4");
 }
 

@@ -1,0 +1,318 @@
+// The real phone behind a firewall, with the tunnel as its way out: it logs in to the test relay,
+// registers with the proxy through the tunnel's SIP channel, and holds a call with a user agent that we
+// did not write, with speech both ways through an RTP channel: over TCP while UDP is blocked, on the
+// tunnel's UDP path once UDP gets through, and straight to the agent when RTP stays out of the tunnel.
+// When the relay restarts, the phone logs in and registers again. The phone has a network namespace of
+// its own, joined to the proxy's by a veth pair; the relay, the proxy and the agent sit on the other side.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "e2e/support/baresip.h"
+#include "e2e/support/child_process.h"
+#include "e2e/support/namespace_phone.h"
+#include "e2e/support/pulse_server.h"
+#include "e2e/support/sip_network.h"
+#include "platform/temp_folder.h"
+
+namespace ringwell::testing {
+namespace {
+
+const std::map<std::string, std::string> kUsers = {{"alice", "alice-secret"}, {"bob", "bob-secret"}};
+constexpr const char* kPhoneAddress = "10.77.0.30";
+// The relay listens beside the agents; its public address is theirs too.
+constexpr const char* kRelayAddress = kPeerAddress;
+constexpr const char* kTunnelUser = "alice";
+constexpr const char* kTunnelPassword = "tunnel-secret";
+// What the relay tells the SIP side through the encryption service's message after each login.
+constexpr const char* kVeilcryptNote = "Veilcrypt note from the test relay";
+// Real 8 kHz speech.
+constexpr const char* kSpeech = "/usr/share/asterisk/sounds/en/demo-congrats.wav";
+constexpr std::size_t kRate = 8000;
+// The machine is shared: logins, registrations and calls get generous bounds.
+constexpr auto kTunnelBound = std::chrono::seconds(60);
+constexpr auto kCallBound = std::chrono::seconds(20);
+
+// The phone's side of the firewall: a namespace that takes the far end of the SIP world's veth pair, with
+// an address of its own and, when asked, nftables rules that drop every UDP datagram on that link.
+class FirewalledSide {
+  public:
+    explicit FirewalledSide(const NetNamespace& world)
+        : name_(world.Name() + "-phone"),
+          etc_(std::filesystem::path("/etc/netns") / name_),
+          // Not among the files for /etc: each of those is laid over the namespace's own /etc.
+          rules_(std::filesystem::temp_directory_path() / (name_ + "-block-udp.nft")) {
+        if (!world.Ready()) {
+            failure_ = world.Failure();
+            return;
+        }
+        if (!Step({"ip", "netns", "add", name_})) return;
+        added_ = true;
+        // The test's thread is inside the world: its second veth end moves across.
+        if (!Step({"ip", "link", "set", "v1", "netns", name_})) return;
+        if (!Step(Exec({"ip", "link", "set", "lo", "up"}))) return;
+        if (!Step(Exec({"ip", "addr", "add", std::string(kPhoneAddress) + "/24", "dev", "v1"}))) return;
+        if (!Step(Exec({"ip", "link", "set", "v1", "up"}))) return;
+        std::filesystem::create_directories(etc_);
+        std::ofstream(etc_ / "resolv.conf") << "nameserver " << kPeerAddress << "\n";
+    }
+    FirewalledSide(const FirewalledSide&) = delete;
+    FirewalledSide& operator=(const FirewalledSide&) = delete;
+    ~FirewalledSide() {
+        if (added_) RunCommand({"ip", "netns", "del", name_});
+        std::error_code ignored;
+        std::filesystem::remove_all(etc_, ignored);
+        std::filesystem::remove(rules_, ignored);
+    }
+
+    [[nodiscard]] const std::string& Failure() const { return failure_; }
+
+    bool BlockUdp() {
+        const std::string rules =
+            "table inet block {\n"
+            "  chain out { type filter hook output priority 0; policy accept; oifname \"v1\" meta l4proto "
+            "udp drop; }\n"
+            "  chain in { type filter hook input priority 0; policy accept; iifname \"v1\" meta l4proto udp "
+            "drop; }\n"
+            "}\n";
+        std::ofstream(rules_) << rules;
+        return Step(Exec({"nft", "-f", rules_.string()}));
+    }
+
+    [[nodiscard]] std::vector<std::string> Exec(std::vector<std::string> argv) const {
+        std::vector<std::string> full = {"ip", "netns", "exec", name_};
+        full.insert(full.end(), argv.begin(), argv.end());
+        return full;
+    }
+
+  private:
+    bool Step(const std::vector<std::string>& argv) {
+        const auto result = RunCommand(argv);
+        if (result.code == 0) return true;
+        failure_.clear();
+        for (const auto& a : argv) failure_ += a + " ";
+        failure_ += "failed: " + result.output;
+        return false;
+    }
+
+    std::string name_;
+    std::filesystem::path etc_;
+    std::filesystem::path rules_;
+    std::string failure_;
+    bool added_ = false;
+};
+
+// The test relay, started inside the SIP world. Its output lines are what the tests look for.
+class Relay {
+  public:
+    bool Start() {
+        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "python3", RELAY_SCRIPT, "--listen-ip", kRelayAddress, "--public-ip", kRelayAddress, "--tcp-port",
+            "13838", "--udp-port", "13839", "--user", kTunnelUser, "--password", kTunnelPassword,
+            "--veilcrypt-note", kVeilcryptNote});
+        return process_->WaitForOutput("READY");
+    }
+    void Stop() {
+        if (process_) process_->Stop(SIGTERM);
+    }
+    ChildProcess& Process() { return *process_; }
+    [[nodiscard]] std::string Log() const { return process_ ? process_->Output() : std::string(); }
+
+    // The number of lines that begin with the words, as far as the relay has written.
+    std::size_t Count(const std::string& words) {
+        process_->Drain();
+        std::size_t n = 0;
+        std::istringstream lines(process_->Output());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(words, 0) == 0) ++n;
+        return n;
+    }
+    // The channel id of the last "CHANNEL <kind> <id>" line; 0 when there is none.
+    std::uint16_t LastChannel(const std::string& kind) {
+        process_->Drain();
+        const std::string prefix = "CHANNEL " + kind + " ";
+        std::uint16_t id = 0;
+        std::istringstream lines(process_->Output());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(prefix, 0) == 0)
+                id = static_cast<std::uint16_t>(std::stoul(line.substr(prefix.size())));
+        return id;
+    }
+
+  private:
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// The tunnel settings come last, so that a test may add keys to its section.
+std::string TesselIni(const std::string& tunnelExtra) {
+    return std::string("[general]\nDisplayName=Alice\nUsername=alice\nDomain=") + kDomain +
+           "\nProxyServer=" + kProxyAddress +
+           ":5060\nPassword=alice-secret\n[hosts]\nListenSIPPort=5070\n"
+           "[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n"
+           "[codecs]\ncodec1=g711u\n"
+           "[burrow]\nUseBurrow=1\nBurrowHost=" +
+           kRelayAddress + "\nBurrowUsername=" + kTunnelUser + "\nBurrowPassword=" + kTunnelPassword + "\n" +
+           tunnelExtra;
+}
+
+class PhoneTunnelTest : public ::testing::Test {
+  protected:
+    PhoneTunnelTest() : network_(kUsers), side_(network_.Namespace()) {}
+
+    // Starts the world, the relay and the phone, and waits until the phone is registered through the
+    // tunnel.
+    void StartAll(bool blockUdp, const std::string& tunnelExtra = {}) {
+        ASSERT_EQ(network_.Start(), "");
+        ASSERT_EQ(side_.Failure(), "");
+        if (blockUdp) {
+            ASSERT_TRUE(side_.BlockUdp()) << side_.Failure();
+        }
+        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+        ASSERT_TRUE(relay_.Start()) << relay_.Log();
+
+        auto environment = pulse_.ClientEnvironment();
+        environment.insert(environment.end(),
+                           {"XDG_CONFIG_HOME=" + home_.path().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+        const auto folder = home_.path() / "ringwell";
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        std::ofstream(folder / "Tessel.ini") << TesselIni(tunnelExtra);
+        phone_ = std::make_unique<ChildProcess>(side_.Exec({RINGWELL_PROGRAM, "-headless"}), environment);
+        ASSERT_TRUE(phone_->WaitForOutput(kPhoneReady, std::chrono::seconds(30))) << PhoneLog();
+        ASSERT_TRUE(relay_.Process().WaitForOutput("LOGIN " + std::string(kPhoneAddress), kTunnelBound))
+            << relay_.Log() << PhoneLog();
+        ASSERT_TRUE(RegisteredThrough(relay_.Log().rfind("LOGIN "))) << network_.Proxy().Log() << PhoneLog();
+    }
+
+    // Waits until the proxy holds a contact of alice at the relay's SIP channel, the last one opened after
+    // the offset into the relay's output.
+    bool RegisteredThrough(std::size_t from) {
+        if (!relay_.Process().WaitForOutput("CHANNEL sip ", kTunnelBound, from)) return false;
+        const std::uint16_t channel = relay_.LastChannel("sip");
+        if (channel == 0) return false;
+        const std::string at = std::string(kRelayAddress) + ":" + std::to_string(channel);
+        const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& contact : network_.Proxy().Contacts("alice"))
+                if (contact.address.find(at) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // Bob calls alice, who answers by herself; speech goes both ways and is heard on both speakers.
+    void HoldsACallWithSpeechBothWays() {
+        auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
+        settings.account += ";audio_codecs=PCMU";
+        settings.audioSource = std::string("aufile,") + kSpeech;
+        settings.audioPlayer = "alsa,default";
+        settings.environment = pulse_.ClientEnvironment(kPeerSink);
+        bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
+        ASSERT_TRUE(bob_->Start()) << bob_->Failure();
+        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+
+        ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));
+        ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_->Log() << PhoneLog();
+        ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
+        ASSERT_TRUE(pulse_.StartRecording(kSpeakerSink));
+        ASSERT_TRUE(pulse_.StartRecording(kPeerSink));
+        EXPECT_TRUE(pulse_.WaitForRecorded(5 * kRate / 2, kCallBound, kSpeakerSink));
+        EXPECT_TRUE(pulse_.WaitForRecorded(5 * kRate / 2, kCallBound, kPeerSink));
+        const auto heardByPhone = pulse_.StopRecording(kSpeakerSink);
+        const auto heardByBob = pulse_.StopRecording(kPeerSink);
+        ASSERT_TRUE(bob_->Command("hangup"));
+        EXPECT_TRUE(bob_->WaitForEvent("CALL_CLOSED", kCallBound)) << bob_->Log();
+
+        // What each speaker heard, in the test report.
+        RecordProperty("phone_loud_samples", static_cast<int>(LoudSamples(heardByPhone)));
+        RecordProperty("agent_loud_samples", static_cast<int>(LoudSamples(heardByBob)));
+        EXPECT_GT(LoudSamples(heardByPhone), kRate / 4)
+            << "the phone's speaker, " << heardByPhone.size() << " samples\n"
+            << relay_.Log() << PhoneLog();
+        EXPECT_GT(LoudSamples(heardByBob), kRate / 4)
+            << "the agent's speaker, " << heardByBob.size() << " samples\n"
+            << relay_.Log() << PhoneLog();
+    }
+
+    std::string PhoneLog() {
+        if (!phone_) return {};
+        phone_->Drain();
+        return phone_->Output();
+    }
+
+    void TearDown() override {
+        if (phone_) {
+            EXPECT_EQ(phone_->Stop(SIGTERM, kPhoneCloseBound), 0) << PhoneLog();
+        }
+    }
+
+    SipNetwork network_;
+    FirewalledSide side_;
+    PulseServer pulse_{network_.Folder().path()};
+    Relay relay_;
+    TempFolder home_;
+    std::unique_ptr<Baresip> bob_;
+    std::unique_ptr<ChildProcess> phone_;
+};
+
+TEST_F(PhoneTunnelTest, WithUdpBlockedTheCallAndItsSpeechTravelThroughTheTunnelOverTcp) {
+    StartAll(true);
+    HoldsACallWithSpeechBothWays();
+    const std::uint16_t rtp = relay_.LastChannel("rtp");
+    ASSERT_NE(rtp, 0) << relay_.Log();
+    // A second of speech each way is fifty packets.
+    const std::size_t forwarded = relay_.Count("FORWARD tcp " + std::to_string(rtp) + " ");
+    const std::size_t delivered = relay_.Count("DELIVER tcp " + std::to_string(rtp) + " ");
+    RecordProperty("rtp_packets_from_phone", static_cast<int>(forwarded));
+    RecordProperty("rtp_packets_to_phone", static_cast<int>(delivered));
+    EXPECT_GT(forwarded, 50u) << relay_.Log();
+    EXPECT_GT(delivered, 50u) << relay_.Log();
+    EXPECT_EQ(relay_.Count("UDP-UP"), 0u) << relay_.Log();
+    // The call's end gives its channel back.
+    EXPECT_TRUE(relay_.Process().WaitForOutput("UNCHANNEL " + std::to_string(rtp) + "\n", kCallBound))
+        << relay_.Log();
+    // The encryption service's message reached the SIP side, which shows its text.
+    EXPECT_NE(PhoneLog().find(kVeilcryptNote), std::string::npos) << PhoneLog();
+}
+
+TEST_F(PhoneTunnelTest, WithUdpAllowedTheSpeechMovesToTheUdpPath) {
+    StartAll(false);
+    ASSERT_TRUE(relay_.Process().WaitForOutput("UDP-DOWN", kTunnelBound)) << relay_.Log() << PhoneLog();
+    HoldsACallWithSpeechBothWays();
+    const std::uint16_t rtp = relay_.LastChannel("rtp");
+    ASSERT_NE(rtp, 0) << relay_.Log();
+    const std::size_t forwarded = relay_.Count("FORWARD udp " + std::to_string(rtp) + " ");
+    const std::size_t delivered = relay_.Count("DELIVER udp " + std::to_string(rtp) + " ");
+    RecordProperty("rtp_packets_from_phone", static_cast<int>(forwarded));
+    RecordProperty("rtp_packets_to_phone", static_cast<int>(delivered));
+    EXPECT_GT(forwarded, 50u) << relay_.Log();
+    EXPECT_GT(delivered, 50u) << relay_.Log();
+}
+
+// Without RTP in the tunnel only SIP travels through it; the sound goes straight between phone and agent.
+TEST_F(PhoneTunnelTest, WithoutRtpInTheTunnelOnlySipTravelsThroughIt) {
+    StartAll(false, "ForceRTPBurrow=0\n");
+    HoldsACallWithSpeechBothWays();
+    EXPECT_EQ(relay_.LastChannel("rtp"), 0) << relay_.Log();
+    const std::string sip = std::to_string(relay_.LastChannel("sip"));
+    EXPECT_EQ(relay_.Count("FORWARD"),
+              relay_.Count("FORWARD tcp " + sip + " ") + relay_.Count("FORWARD udp " + sip + " "))
+        << relay_.Log();
+}
+
+TEST_F(PhoneTunnelTest, RegistersAgainWhenTheRelayRestarts) {
+    StartAll(true);
+    relay_.Stop();
+    ASSERT_TRUE(relay_.Start()) << relay_.Log();
+    ASSERT_TRUE(relay_.Process().WaitForOutput("LOGIN " + std::string(kPhoneAddress), kTunnelBound))
+        << relay_.Log() << PhoneLog();
+    EXPECT_TRUE(RegisteredThrough(0)) << network_.Proxy().Log() << relay_.Log() << PhoneLog();
+}
+
+}  // namespace
+}  // namespace ringwell::testing
