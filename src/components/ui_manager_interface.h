@@ -26,8 +26,9 @@ class IUiManager : public virtual IVsUnknown {
     virtual void SetLineText(LineId line, std::int32_t value, const CVsString& text) = 0;
     virtual void EndLineCall(LineId line) = 0;
     virtual void ShowLine(LineId line, bool flag) = 0;
-    virtual void SetLineCaller(LineId line, const CVsString& text1, const CVsString& text2,
-                               const CVsString& text3) = 0;
+    // The other party of the line's call: display name, SIP URI and the call's identifier.
+    virtual void SetLineCaller(LineId line, const CVsString& name, const CVsString& uri,
+                               const CVsString& callId) = 0;
     virtual void SetLineCodec(LineId line, PayloadType payloadType) = 0;
     virtual void ShowSettingsDialog() = 0;
     virtual void RefreshMainWindow() = 0;

@@ -1,5 +1,6 @@
 #include "ui/diagnostics_window.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@ DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text) : text_(text) {
     view_ = new QPlainTextEdit(this);
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // SIP messages line up in a fixed-width face.
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view_->setAccessibleName(windowTitle());
     updates_ = new QPushButton(this);
     auto* clear = new QPushButton(DialogText("diagnostics_dialog:Clear", "Clear"), this);

@@ -2,21 +2,31 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QTimer>
 
 #include "components/call_state.h"
+#include "settings/settings_accessors.h"
+#include "settings/ui_messages.h"
 #include "ui/diagnostics_window.h"
+#include "ui/dialogs/address_book_dialog.h"
+#include "ui/dialogs/call_history_dialog.h"
+#include "ui/dialogs/contact_csv_dialog.h"
 #include "ui/dialogs/dialog_text.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/ui_manager.h"
 
 namespace ringwell {
 namespace {
+
+// The user-interface message that labels the provider's balance.
+constexpr std::uint32_t kMessageBalance = 44;
 
 QColor Rgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000U | rgb)); }
 
@@ -34,7 +44,55 @@ void DrawPlainLine(QPainter& painter, const QRect& area, const QString& text, Qt
                      painter.fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
 }
 
-constexpr char kDialPadKeys[] = "123456789*0#";
+// An address as the display shows it: without the scheme, which every address has.
+QString ShownAddress(const std::string& address) {
+    QString shown = FromUtf8(address);
+    for (const QLatin1StringView scheme : {QLatin1StringView("sip:"), QLatin1StringView("sips:")}) {
+        if (shown.startsWith(scheme, Qt::CaseInsensitive)) return shown.mid(scheme.size());
+    }
+    return shown;
+}
+
+// The caret of a text field blinks while the user types and for a few seconds after, as elsewhere on the
+// desktop, and then stands still: a phone that waits for a call draws nothing at all.
+class CaretRest : public QObject {
+  public:
+    static constexpr int kRestAfterMs = 10000;
+
+    explicit CaretRest(QObject* parent)
+        : QObject(parent), flashTime_(QGuiApplication::styleHints()->cursorFlashTime()) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kRestAfterMs);
+        connect(&timer_, &QTimer::timeout, this,
+                [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
+        QCoreApplication::instance()->installEventFilter(this);
+        timer_.start();
+    }
+    ~CaretRest() override { QGuiApplication::styleHints()->setCursorFlashTime(flashTime_); }
+    CaretRest(const CaretRest&) = delete;
+    CaretRest& operator=(const CaretRest&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::FocusIn:
+            case QEvent::InputMethod:
+                if (QGuiApplication::styleHints()->cursorFlashTime() != flashTime_)
+                    QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+                timer_.start();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    int flashTime_;
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -70,8 +128,10 @@ void SkinButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box, 7, 7);
     painter.setPen(ink);
     QFont font = painter.font();
-    font.setPixelSize(height() >= 36 ? 14 : height() <= 24 ? 9 : 11);
-    font.setWeight(height() >= 36 ? QFont::DemiBold : QFont::Medium);
+    // A key of one character (the dial pad's) reads at a glance; a word fits the key's height.
+    const bool glyph = text().size() == 1;
+    font.setPixelSize(height() >= 36 ? 14 : glyph ? 14 : height() <= 24 ? 9 : 11);
+    font.setWeight(height() >= 36 || glyph ? QFont::DemiBold : QFont::Medium);
     painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
@@ -103,7 +163,10 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
-    const QString lineLabel = DialogText("main_window:Line", "Line %1").arg(line.IsNone() ? 0 : line.value());
+    const bool conference = manager_.IsConferenceMode();
+    const QString lineLabel =
+        conference ? DialogText("main_window:ConferenceLine", "Conference")
+                   : DialogText("main_window:Line", "Line %1").arg(line.IsNone() ? 0 : line.value());
     const std::string state =
         record ? manager_.LineStateText(*record) : manager_.LineStateText(CUiLineRecord(line));
     DrawPlainLine(painter, QRect(12, 6, w - 24, 16),
@@ -115,15 +178,26 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text")));
-    QString party;
-    if (record) party = FromUtf8(record->RemoteParty().empty() ? record->dialed : record->RemoteParty());
-    DrawPlainLine(painter, QRect(12, 24, w - 24, 26), party, Qt::AlignLeft);
-    if (record && !record->remoteName.empty() && !record->remoteUri.empty()) {
+    const auto partyOf = [](const CUiLineRecord& r) {
+        if (!r.remoteName.empty()) return FromUtf8(r.remoteName);
+        return ShownAddress(r.remoteUri.empty() ? r.dialed : r.remoteUri);
+    };
+    DrawPlainLine(painter, QRect(12, 24, w - 24, 26), record ? partyOf(*record) : QString(), Qt::AlignLeft);
+    // Below: the address of a party that sent a name, or in a conference the party of the other line.
+    QString below;
+    if (conference) {
+        const CUiLineRecord* other = manager_.FindLine(line == LineId(1) ? LineId(2) : LineId(1));
+        if (other && !partyOf(*other).isEmpty())
+            below = DialogText("main_window:ConferenceWith", "and %1").arg(partyOf(*other));
+    } else if (record && !record->remoteName.empty() && !record->remoteUri.empty()) {
+        below = ShownAddress(record->remoteUri);
+    }
+    if (!below.isEmpty()) {
         font.setPixelSize(10);
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(Rgb(skin_.Colour("text_dim")));
-        DrawPlainLine(painter, QRect(12, 48, w - 24, 14), FromUtf8(record->remoteUri), Qt::AlignLeft);
+        DrawPlainLine(painter, QRect(12, 48, w - 24, 14), below, Qt::AlignLeft);
     }
 
     // Codec and call time.
@@ -131,11 +205,19 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Normal);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
+    const std::string callTime = record ? manager_.CallTimeText(*record) : std::string();
     if (record) {
         DrawPlainLine(painter, QRect(40, 64, w / 2 - 40, 16), FromUtf8(record->codec), Qt::AlignLeft);
         painter.setPen(Rgb(skin_.Colour("text")));
-        DrawPlainLine(painter, QRect(w / 2, 64, w / 2 - 40, 16), FromUtf8(manager_.CallTimeText(*record)),
-                      Qt::AlignRight);
+        DrawPlainLine(painter, QRect(w / 2, 64, w / 2 - 40, 16), FromUtf8(callTime), Qt::AlignRight);
+    }
+    // The provider's balance, when it sent one, in the codec's place while there is no call; the last
+    // call's length stays beside it.
+    if (const std::string& balance = manager_.GetBalanceText();
+        !balance.empty() && (!record || record->codec.empty())) {
+        painter.setPen(Rgb(skin_.Colour("text_dim")));
+        DrawPlainLine(painter, QRect(40, 64, callTime.empty() ? w - 80 : w / 2 - 40, 16),
+                      FromUtf8(GetUiMessage(kMessageBalance).str() + " " + balance), Qt::AlignLeft);
     }
 
     // The meters: speaker and microphone, as two thin bars between the slider keys.
@@ -349,19 +431,13 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
             &QAbstractButton::clicked, this, [this] { manager_.ForwardRinging(); });
 
     // The dial pad: three columns, four rows.
-    const SkinRect pad = skin_.Rect("dial_pad");
-    const int gap = 4;
-    const int keyWidth = (pad.width - 2 * gap) / 3;
-    const int keyHeight = (pad.height - 3 * gap) / 4;
-    for (int i = 0; i < 12; ++i) {
-        const char key = kDialPadKeys[i];
+    for (const char key : kDialPadKeys) {
         const QString label{QLatin1Char(key)};
         auto* button = new SkinButton(
             skin_, "key", label,
             DialogText("main_window:DialPadTip", "Key %1: dial, or send as a tone in a call").arg(label),
             this);
-        button->setGeometry(pad.x + (i % 3) * (keyWidth + gap), pad.y + (i / 3) * (keyHeight + gap), keyWidth,
-                            keyHeight);
+        button->setGeometry(ToQRect(DialPadKeyRect(skin_, key)));
         buttons_.emplace_back("dial_pad_" + std::string(1, key), button);
         connect(button, &QAbstractButton::clicked, this, [this, key] { OnDialPadKey(key); });
     }
@@ -377,6 +453,36 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
 
     // The status strip's menu.
     menu_ = new QMenu(this);
+    menu_->addAction(DialogText("main_menu:Address", "Address"), this,
+                     [this] { OpenFromMenu([this] { return RunAddressBookDialog(this); }); });
+    QMenu* calls = menu_->addMenu(DialogText("main_menu:Calls", "Calls"));
+    calls->addAction(DialogText("main_menu:Incoming", "Incoming"), this, [this] {
+        OpenFromMenu([this] { return RunCallHistoryDialog(this, CallList::Received); });
+    });
+    calls->addAction(DialogText("main_menu:Outgoing", "Outgoing"), this, [this] {
+        OpenFromMenu([this] { return RunCallHistoryDialog(this, CallList::Dialed); });
+    });
+    // Missed calls are not kept apart from the received ones.
+    calls->addAction(DialogText("main_menu:Missed", "Missed"))->setEnabled(false);
+    QAction* import = menu_->addAction(DialogText("main_menu:Import", "Import"), this, [this] {
+        OpenFromMenu([this] {
+            // Contacts of a foreign list go through the first proxy.
+            RunContactImport(this, 0);
+            return std::optional<std::string>();
+        });
+    });
+    menu_->addAction(DialogText("main_menu:Export", "Export"), this, [this] {
+        OpenFromMenu([this] {
+            RunContactExport(this);
+            return std::optional<std::string>();
+        });
+    });
+    // A setting can turn the import off; it is looked at each time the menu opens.
+    connect(menu_, &QMenu::aboutToShow, import, [import] {
+        const CSettingsStore* store = GetSettingsStore();
+        import->setEnabled(store != nullptr && IsImportAllowed(*store));
+    });
+    menu_->addSeparator();
     menu_->addAction(DialogText("main_menu:Proxys", "Proxies…"), this,
                      [this] { manager_.OpenSettingsDialogOnRequest(); });
     menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
@@ -394,6 +500,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     callClock_ = new QTimer(this);
     callClock_->setInterval(1000);
     connect(callClock_, &QTimer::timeout, display_, [this] { display_->update(); });
+    caretRest_ = new CaretRest(this);
 
     UpdateButtons();
     show();
@@ -437,12 +544,19 @@ void MainWindow::UpdateButtons() {
         const CUiLineRecord* record = manager_.FindLine(LineId(n));
         button->setChecked(current == LineId(n));
         QString label = DialogText("main_window:LineButton", "Line %1").arg(n);
-        if (record && !IsLineIdle(record->state) && record->state != CallState::Ended)
+        // A dot marks a line in a call, two bars one on hold.
+        if (record && (record->state == CallState::OnHold || record->state == CallState::PlacingOnHold))
+            label += QStringLiteral(" \u2016");
+        else if (record && !IsLineIdle(record->state) && record->state != CallState::Ended)
             label += QStringLiteral(" \u25CF");
         button->setText(label);
         if (record && IsLineStateIn15To18(record->state)) connected = true;
     }
     const bool ringing = !manager_.FlashedIncomingLine().IsNone();
+    // The call key answers while a call rings, and says so.
+    Button("call_button")
+        ->setText(ringing ? DialogText("main_window:Answer", "Answer")
+                          : DialogText("main_window:Call", "Call"));
     Button("refuse_button")->setEnabled(ringing);
     Button("forward_button")->setEnabled(ringing);
     Button("mute_button")->setChecked(manager_.GetToggle(UiToggle::Mute));
@@ -472,6 +586,18 @@ void MainWindow::OpenSettingsDialog() {
         manager_.SetDialogShowing(false);
         dialField_->setFocus();
     });
+}
+
+void MainWindow::OpenFromMenu(const std::function<std::optional<std::string>()>& open) {
+    // One dialog at a time, and none once the phone is closing; while one is open the window is marked
+    // as showing it.
+    if (manager_.IsDialogShowing() || manager_.IsClosing()) return;
+    manager_.SetDialogShowing(true);
+    const std::optional<std::string> chosen = open();
+    manager_.SetDialogShowing(false);
+    Refresh();
+    dialField_->setFocus();
+    if (chosen && !chosen->empty()) manager_.Dial(*chosen);
 }
 
 void MainWindow::ShowDiagnosticsText() {
@@ -571,8 +697,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
-    DrawPlainLine(painter, QRect(strip.x() + 24, strip.y(), menuLeft - strip.x() - 28, strip.height()),
-                  FromUtf8(manager_.GetStatusText()), Qt::AlignLeft);
+    const QRect text(strip.x() + 24, strip.y(), menuLeft - strip.x() - 28, strip.height());
+    DrawPlainLine(painter, text, FromUtf8(manager_.GetStatusText()), Qt::AlignLeft);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -6,7 +6,10 @@
 #include <QAbstractButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +115,8 @@ class MainWindow : public QWidget, public IUiView {
     void OnRedial();
     void UpdateButtons();
     void ShowRedialMenu();
+    // Runs a dialog of the menu; a SIP URL that it gives back is dialled.
+    void OpenFromMenu(const std::function<std::optional<std::string>()>& open);
 
     CUiManager& manager_;
     SkinLayout skin_;
@@ -122,6 +127,8 @@ class MainWindow : public QWidget, public IUiView {
     LevelSliderWidget* microphone_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer* callClock_ = nullptr;
+    // Lets the caret stand still a while after the user's last touch, so that an idle window draws nothing.
+    QObject* caretRest_ = nullptr;
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
     bool refreshQueued_ = false;
 };

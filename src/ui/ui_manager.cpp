@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -11,8 +12,10 @@
 #include "core/thread/work_dispatcher.h"
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
+#include "settings/settings_commands.h"
 #include "settings/ui_messages.h"
 #include "ui/dial_address.h"
+#include "ui/dialogs/call_history.h"
 #include "ui/dialogs/message_window.h"
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
@@ -30,6 +33,8 @@ constexpr std::uint32_t kMessageLogoutNotRegistered = 24;
 constexpr std::uint32_t kMessageConnectingTunnel = 48;
 constexpr std::uint32_t kMessageTunnelConnected = 49;
 constexpr std::uint32_t kSettingsGateMs = 5000;
+constexpr std::string_view kBalanceUrlKey = "balance_text:href";
+constexpr std::string_view kBalanceReplyKey = "_no_section:Balance";
 
 // The message shown for each call state code.
 constexpr std::array<std::uint32_t, kCallStateCount> kStateMessages = {
@@ -367,6 +372,8 @@ void CUiManager::EndLineCall(LineId line) {
     if (record->startTick != 0) {
         record->endTick = Now();
         record->duration = CallTimeText(*record);
+        // A call that was talked on may have cost something.
+        RequestBalance();
     }
     record->startTick = 0;
     record->endTick = 0;
@@ -391,9 +398,23 @@ void CUiManager::SetLineCaller(LineId line, const CVsString& name, const CVsStri
                                const CVsString& callId) {
     if (stopping_) return;
     if (CUiLineRecord* record = FindOrCreateLineRecord(line, false, false)) {
+        // Every provisional answer repeats the party; the history is written when something is new.
+        const bool changed = record->remoteName != name.view() || record->remoteUri != uri.view() ||
+                             record->callId != callId.view();
         record->remoteName = name.str();
         record->remoteUri = uri.str();
         record->callId = callId.str();
+        // A new call goes into the received calls; the party of a known one, dialled or received,
+        // updates the record that already holds its call identifier.
+        if (changed && !record->callId.empty()) {
+            RecordCall({.received = true,
+                        .name = record->RemoteParty(),
+                        .sipUrl = record->remoteUri,
+                        .startTime = "",
+                        .duration = "",
+                        .proxyIndex = std::max(record->value, 0),
+                        .callId = record->callId});
+        }
         Refresh();
     }
 }
@@ -449,7 +470,11 @@ void CUiManager::ShowRegistrationState(std::uint32_t state) {
         default:
             break;
     }
-    if (state >= 1 && state <= 5) registered_ = state == 2 && !closing_;
+    if (state >= 1 && state <= 5) {
+        const bool wasRegistered = registered_;
+        registered_ = state == 2 && !closing_;
+        if (registered_ && !wasRegistered) RequestBalance();
+    }
     if (message) SetStatus(GetUiMessage(*message).str());
 }
 
@@ -526,11 +551,25 @@ void CUiManager::RefreshCurrentLine(bool repaint) {
     if (repaint) Refresh();
 }
 
-void CUiManager::AddHistoryRecord(LineId line, std::int32_t, const CVsString& text1, const CVsString& text2) {
+void CUiManager::AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
+                                  const CVsString& text2) {
+    // A call placed: the dialled address is both the name and the SIP URL of its record.
+    RecordCall({.received = false,
+                .name = text1.view(),
+                .sipUrl = text1.view(),
+                .startTime = "",
+                .duration = "",
+                .proxyIndex = std::max(value, 0),
+                .callId = text2.view()});
     if (CUiLineRecord* record = Line(line)) {
         record->dialed = text1.str();
         record->callId = text2.str();
     }
+}
+
+void CUiManager::RecordCall(const CallReport& report) {
+    if (const std::error_code error = AddCallHistoryRecord(report))
+        VsTrace("The call history could not be saved: " + error.message());
 }
 
 void CUiManager::ApplySettingsChange(std::uint32_t mode) {
@@ -706,6 +745,22 @@ void CUiManager::CreateMessageWindow() {
     messageWindow_ = std::make_unique<CMessageWindow>(*GetSettingsStore(), std::move(services));
 }
 
+void CUiManager::RequestBalance() {
+    if (!http_ || stopping_ || closing_ || GetSetting(kBalanceUrlKey, "").IsEmpty()) return;
+    http_->RequestBalance(GetSetting("general:Username", ""), GetEncipheredSetting("general:Password", ""));
+}
+
+void CUiManager::ShowBalance(const CVsString& reply) {
+    CSettingsStore* store = GetSettingsStore();
+    if (host_.headless || stopping_ || !view_ || store == nullptr) return;
+    // Like every reply of the provider's services, it may also carry settings.
+    const WebReply parsed = ParseWebReply(reply.view());
+    ExecuteSettingsCommand(*store, "", parsed.values, nullptr, false);
+    const auto* balance = parsed.values.Lookup(kBalanceReplyKey);
+    balanceText_ = balance ? balance->value.str() : std::string();
+    Refresh();
+}
+
 void CUiManager::ShowServerMessages(const CVsString& reply, bool toFront) {
     if (host_.headless || stopping_ || !messageWindow_) return;
     messageWindow_->ReadList(reply.view(), toFront);
@@ -742,6 +797,9 @@ void CUiManager::CreateProvisioningController() {
     services.openLink = [this](std::string_view link, bool fromReply) { OpenProviderLink(link, fromReply); };
     services.applySettingsChange = [this](std::uint32_t code) { ApplySettingsChange(code); };
     services.applyAccountChange = [this] { ApplyAccountChange(); };
+    services.loginDialogClosed = [this] {
+        if (sip_) sip_->OnCustomLoginDone();
+    };
     services.closeApplication = [this] { BeginClose(); };
     services.readMessageList = [this](const CVsString& reply, bool toFront) {
         ShowServerMessages(reply, toFront);

@@ -27,6 +27,7 @@
 
 namespace ringwell {
 
+struct CallReport;
 class CMessageWindow;
 class CProvisioningController;
 
@@ -131,6 +132,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] std::string CallTimeText(const CUiLineRecord& record) const;
     [[nodiscard]] const std::string& GetStatusText() const { return statusText_; }
     [[nodiscard]] bool IsRegistered() const { return registered_; }
+    // The provider's last balance reply, shown beside the registration state; empty before one came.
+    [[nodiscard]] const std::string& GetBalanceText() const { return balanceText_; }
     [[nodiscard]] bool IsConferenceMode() const { return conferenceMode_; }
     [[nodiscard]] std::uint32_t GetSpeakerMeter() const { return speakerMeter_; }
     [[nodiscard]] std::uint32_t GetMicrophoneMeter() const { return microphoneMeter_; }
@@ -189,7 +192,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void OnHandsetOffHook() override {}
     void OnHandsetOnHook() override {}
     void TryCustomLoginServer(std::uint32_t server) override;
-    void ShowBalance(const CVsString&) override {}
+    void ShowBalance(const CVsString& reply) override;
     void AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
                           const CVsString& text2) override;
     void ReloadUiSettings() override { LoadUiSettings(); }
@@ -216,8 +219,12 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] LineId FreeLine() const;
     [[nodiscard]] LineId RingingLine() const;
     [[nodiscard]] std::string AccountDomain() const;
+    // Writes a call's record into the call history; a failure is traced, and the call goes on.
+    void RecordCall(const CallReport& report);
     void CreateMessageWindow();
     void CreateProvisioningController();
+    // Asked after registering and after each call, when the provider has a balance service.
+    void RequestBalance();
 
     UiManagerHost host_;
     UiManagerProxy proxy_;
@@ -236,6 +243,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     LineId selectedAtSip_;
     std::uint32_t lineCount_ = 2;
     std::string statusText_;
+    std::string balanceText_;
     bool registered_ = false;
     bool conferenceMode_ = false;
     std::optional<std::uint32_t> lastAudioError_;

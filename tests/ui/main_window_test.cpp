@@ -168,6 +168,38 @@ TEST_F(MainWindowTest, TogglesAndSlidersReachTheSipManager) {
     EXPECT_FALSE(slider->isVisible());
 }
 
+// What the keys and the display say follows the lines: a held line is marked apart from one in a call,
+// the call key says it answers while a call rings, and an address is shown without its scheme.
+TEST_F(MainWindowTest, TheKeysAndTheDisplayTellWhatIsGoingOn) {
+    SkinButton* line1 = window_->Button("line_button_1");
+    SkinButton* call = window_->Button("call_button");
+    const struct {
+        CallState state;
+        QString line1;
+        QString call;
+    } cases[] = {
+        {CallState::Connected, "Line 1 \u25CF", "Call"},
+        {CallState::OnHold, "Line 1 \u2016", "Call"},
+        {CallState::IncomingRinging, "Line 1 \u25CF", "Answer"},
+    };
+    for (const auto& c : cases) {
+        ui_->UpdateLineState(LineId(1), -1, c.state, c.state == CallState::IncomingRinging);
+        QApplication::processEvents();
+        EXPECT_EQ(line1->text(), c.line1) << CallStateName(c.state);
+        EXPECT_EQ(call->text(), c.call) << CallStateName(c.state);
+    }
+    ui_->EndLineCall(LineId(1));
+    QApplication::processEvents();
+    EXPECT_EQ(call->text(), "Call");
+}
+
+TEST_F(MainWindowTest, TheProxySheetOpensReadyToTypeTheFirstName) {
+    ProxySheet sheet([] {}, nullptr);
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.focusWidget(), sheet.Page(0)->Field(ProxyField::DisplayName));
+}
+
 TEST_F(MainWindowTest, TheProxySheetSaysWhatIsMissingAndAppliesTheAccount) {
     int applied = 0;
     ProxySheet sheet([&applied] { ++applied; }, nullptr);
@@ -178,6 +210,8 @@ TEST_F(MainWindowTest, TheProxySheetSaysWhatIsMissingAndAppliesTheAccount) {
     QTest::keyClicks(page->Field(ProxyField::Username), "ann");
     QTest::mouseClick(page->ApplyButton(), Qt::LeftButton);
     EXPECT_FALSE(page->Problem()->text().isEmpty()) << "an empty display name was passed over in silence";
+    EXPECT_EQ(sheet.focusWidget(), page->Field(ProxyField::DisplayName))
+        << "the missing field takes the keys";
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(GetSetting("general:Username", "").view(), "");
     Screenshot(sheet, "proxy_sheet_missing");

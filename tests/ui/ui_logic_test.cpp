@@ -146,6 +146,23 @@ TEST(SkinLayoutTest, TheTextReplacesBuiltInPlacesAndRefusesWhatItCannotRead) {
     EXPECT_EQ(refused.size(), 2u);
 }
 
+TEST(SkinLayoutTest, TheDialPadKeysFillThePadInRowsOfThree) {
+    SkinLayout skin;
+    skin.Load("[layout]\ndial_pad=10,100,100,88\n");
+    // Keys of 30 by 19 with gaps of 4.
+    const struct {
+        char key;
+        SkinRect rect;
+    } cases[] = {{'1', {10, 100, 30, 19}},
+                 {'3', {78, 100, 30, 19}},
+                 {'5', {44, 123, 30, 19}},
+                 {'*', {10, 169, 30, 19}},
+                 {'#', {78, 169, 30, 19}},
+                 {'A', {}},
+                 {'\0', {}}};
+    for (const auto& c : cases) EXPECT_EQ(DialPadKeyRect(skin, c.key), c.rect) << c.key;
+}
+
 class SettingsBackedTest : public SettingsTest {
   protected:
     SettingsBackedTest() { SetSettingsStore(store_.get()); }

@@ -205,6 +205,28 @@ class UiManagerSettingsTest : public UiManagerTest {
     bool shown_ = true;
 };
 
+// The provider's balance: asked when the phone becomes registered and after each call that was talked on,
+// with the account's credentials; its reply is shown, and the settings it carries are applied.
+TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedCall) {
+    auto http = MakeComponent<RecordingHttpManager>();
+    http->RegisterAll(owner_.Target());
+    StartWithView("[general]\nUsername=alice\n[balance_text]\nhref=https://example.test/balance\n");
+    ui_->ShowRegistrationState(2);
+    ui_->ShowRegistrationState(2);  // a repeated report is not a new registration
+    ui_->UpdateLineState(LineId(1), -1, CallState::IncomingRinging, true);
+    ui_->EndLineCall(LineId(1));  // refused unanswered: it cost nothing
+    ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
+    ui_->EndLineCall(LineId(2));
+    ASSERT_TRUE(http->WaitForCalls(2));
+    EXPECT_EQ(http->Texts(), (std::vector<std::string>(2, "RequestBalance | 'alice' | ''")));
+
+    ui_->Proxy().ShowBalance(CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\n"));
+    RunUiWork();
+    EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
+    EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
+    http->UnregisterAll();
+}
+
 TEST_F(UiManagerSettingsTest, AHeadlessPhoneDialsItsArgumentAndAForwardedOneAsTyped) {
     UseSettings("[general]\nDomain=example.net\n");
     Start(true, CVsString("555 12-34"));

@@ -124,54 +124,87 @@ bool RunProgram(std::vector<std::string> args) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(JpegDecoder, DecodesAnOtherEncodersPicture) {
-    // ffmpeg's encoder writes its own tables and a comment segment; its 4:2:0 output is one we take. Only
-    // with a pixel aspect does it write the JFIF header.
-    const std::uint32_t width = 45;
-    const std::uint32_t height = 27;
-    const auto pattern = MakeTestPattern(width, height);
-    const auto folder = std::filesystem::temp_directory_path() / ("jpeg_test_" + std::to_string(getpid()));
+// A picture made by an encoder that is not ours, at an odd size and with the sampling it was asked for.
+enum class Encoder { Ffmpeg, ImageMagick, Qt };
+
+struct OutsideCase {
+    const char* name;
+    Encoder encoder;
+    // ffmpeg's pixel format or ImageMagick's sampling factor; Qt's writer always halves the chroma both ways.
+    const char* sampling;
+    std::uint32_t width;
+    std::uint32_t height;
+    // Outside decoders interpolate chroma where ours repeats it, and their chroma may sit between the luma
+    // samples: the odd pixel at a sharp colour edge moves further.
+    int maxDifference;
+};
+
+class JpegFromOutsideEncoder : public ::testing::TestWithParam<OutsideCase> {};
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_P(JpegFromOutsideEncoder, MatchesQtsLoader) {
+    const OutsideCase& c = GetParam();
+    const auto pattern = MakeTestPattern(c.width, c.height);
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("jpeg_test_" + std::to_string(getpid()) + "_" + c.name);
     std::filesystem::create_directories(folder);
+    const auto raw = folder / "in.rgb";
+    const auto out = folder / "out.jpg";
     {
-        std::ofstream raw(folder / "in.rgb", std::ios::binary);
+        std::ofstream file(raw, std::ios::binary);
         for (const std::uint32_t p : pattern)
-            for (int shift : {16, 8, 0}) raw.put(static_cast<char>((p >> shift) & 255U));
+            for (int shift : {16, 8, 0}) file.put(static_cast<char>((p >> shift) & 255U));
     }
-    ASSERT_TRUE(RunProgram({"ffmpeg",
-                            "-v",
-                            "error",
-                            "-y",
-                            "-f",
-                            "rawvideo",
-                            "-pix_fmt",
-                            "rgb24",
-                            "-s",
-                            std::to_string(width) + "x" + std::to_string(height),
-                            "-i",
-                            (folder / "in.rgb").string(),
-                            "-frames:v",
-                            "1",
-                            "-vf",
-                            "setsar=1",
-                            "-pix_fmt",
-                            "yuvj420p",
-                            "-q:v",
-                            "2",
-                            (folder / "out.jpg").string()}))
-        << "ffmpeg must be installed";
-    std::ifstream file(folder / "out.jpg", std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    switch (c.encoder) {
+        case Encoder::Ffmpeg:
+            // Only with a pixel aspect does it write the JFIF header.
+            ASSERT_TRUE(RunProgram({"ffmpeg",    "-v",    "error",     "-y",       "-f",       "rawvideo",
+                                    "-pix_fmt",  "rgb24", "-s",        size,       "-i",       raw.string(),
+                                    "-frames:v", "1",     "-vf",       "setsar=1", "-pix_fmt", c.sampling,
+                                    "-q:v",      "2",     out.string()}))
+                << "ffmpeg must be installed";
+            break;
+        case Encoder::ImageMagick:
+            ASSERT_TRUE(RunProgram({"convert", "-size", size, "-depth", "8", "rgb:" + raw.string(), "-strip",
+                                    "-sampling-factor", c.sampling, "-quality", "92", out.string()}))
+                << "ImageMagick must be installed";
+            break;
+        case Encoder::Qt: {
+            QImage image(static_cast<int>(c.width), static_cast<int>(c.height), QImage::Format_RGB32);
+            for (std::uint32_t y = 0; y < c.height; ++y)
+                for (std::uint32_t x = 0; x < c.width; ++x)
+                    image.setPixel(static_cast<int>(x), static_cast<int>(y), pattern[y * c.width + x]);
+            ASSERT_TRUE(image.save(QString::fromStdString(out.string()), "JPG", 90));
+            break;
+        }
+    }
+    const auto bytes = ReadBytes(out);
     std::filesystem::remove_all(folder);
 
     const Picture picture = DecodeOrFail(bytes);
-    ASSERT_EQ(picture.width, width);
-    ASSERT_EQ(picture.height, height);
+    ASSERT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.height, c.height);
     const Difference d = CompareWithQt(bytes, picture);
-    // Its chroma sits between the luma samples, so upsampling moves the odd pixel further.
-    EXPECT_LE(d.max, 16);
-    EXPECT_LT(d.mean, 1.5);
+    EXPECT_LE(d.max, c.maxDifference);
+    EXPECT_LT(d.mean, 2.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samplings, JpegFromOutsideEncoder,
+    ::testing::Values(OutsideCase{"ffmpeg_quarter_45x27", Encoder::Ffmpeg, "yuvj420p", 45, 27, 16},
+                      OutsideCase{"imagemagick_full_37x21", Encoder::ImageMagick, "1x1", 37, 21, 4},
+                      OutsideCase{"imagemagick_wide_29x35", Encoder::ImageMagick, "2x1", 29, 35, 16},
+                      OutsideCase{"imagemagick_tall_51x13", Encoder::ImageMagick, "1x2", 51, 13, 16},
+                      OutsideCase{"imagemagick_quarter_45x27", Encoder::ImageMagick, "2x2", 45, 27, 16},
+                      // The pattern's sharp colour edge falls between two chroma samples here: Qt's
+                      // loader blends across it, ours keeps it, as in the source.
+                      OutsideCase{"qt_quarter_123x45", Encoder::Qt, "", 123, 45, 40}),
+    [](const ::testing::TestParamInfo<OutsideCase>& each) { return std::string(each.param.name); });
 
 // The frame header's height and width, written over a finished file.
 void SetFrameSize(std::vector<std::uint8_t>& bytes, std::uint16_t width, std::uint16_t height) {

@@ -81,21 +81,15 @@ void LoadBookAfterRestart(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(ParseOnly)
-    ->RangeMultiplier(5)
-    ->Range(200, 5000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportIntoEmptyBook)
-    ->RangeMultiplier(5)
-    ->Range(200, 5000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadBookAfterRestart)
-    ->RangeMultiplier(5)
-    ->Range(200, 5000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+// 1,000, 2,000 and 5,000 contacts: the times should keep the proportion of the counts.
+void ContactCounts(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t count : {1000, 2000, 5000}) bench->Arg(count);
+    bench->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ParseOnly)->Apply(ContactCounts);
+BENCHMARK(ImportIntoEmptyBook)->Apply(ContactCounts);
+BENCHMARK(LoadBookAfterRestart)->Apply(ContactCounts);
 
 }  // namespace
 }  // namespace ringwell

@@ -1,12 +1,9 @@
 #include "ui/dialogs/address_book_dialog.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/address_entry_dialog.h"
@@ -32,35 +29,22 @@ AddressBookDialog::AddressBookDialog(CSettingsStore& store, AddressEntryEditor e
     setWindowTitle(DialogText("address_book_dialog:Caption", "Address Book"));
     list_ = MakeReportList(this, kColumns, DialogText("address_book_dialog:List", "Contacts"));
 
-    call_ = new QPushButton(DialogText("address_book_dialog:Call", "Call"), this);
-    add_ = new QPushButton(DialogText("address_book_dialog:Add", "Add"), this);
-    delete_ = new QPushButton(DialogText("address_book_dialog:Delete", "Delete"), this);
-    edit_ = new QPushButton(DialogText("address_book_dialog:Edit", "Edit"), this);
-    auto* done = new QPushButton(DialogText("address_book_dialog:Done", "Done"), this);
-    problem_ = new QLabel(this);
-    problem_->setTextFormat(Qt::PlainText);
-    problem_->setWordWrap(true);
-    problem_->setStyleSheet("color: #B3261E;");
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {call_, add_, delete_, edit_}) buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(done);
+    problem_ = MakeProblemLabel(this);
+    buttons_ = std::make_unique<ReportButtonRow>(
+        *this, *list_,
+        std::initializer_list<ReportButton>{
+            {"address_book_dialog:Call", "Call", [this] { OnCall(); }},
+            {"address_book_dialog:Add", "Add", [this] { OnAdd(); }, false},
+            {"address_book_dialog:Delete", "Delete", [this] { OnDelete(); }},
+            {"address_book_dialog:Edit", "Edit", [this] { OnEdit(); }},
+        },
+        "address_book_dialog:Done");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(problem_);
-    layout->addLayout(buttons);
-
-    connect(list_, &QTableWidget::itemSelectionChanged, this,
-            [this] { EnableRowButtons(SelectedRow() >= 0); });
-    connect(call_, &QPushButton::clicked, this, [this] { OnCall(); });
-    connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
-    connect(delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(edit_, &QPushButton::clicked, this, [this] { OnEdit(); });
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addLayout(buttons_->Layout());
 
     Fill();
-    EnableRowButtons(false);
     resize(360, 320);
 }
 
@@ -90,21 +74,8 @@ void AddressBookDialog::Store() {
     problem_->clear();
 }
 
-void AddressBookDialog::EnableRowButtons(bool enabled) {
-    for (QPushButton* button : {call_, delete_, edit_}) button->setEnabled(enabled);
-}
-
-int AddressBookDialog::SelectedRow() const {
-    const auto rows = list_->selectionModel()->selectedRows();
-    int lowest = -1;
-    for (const QModelIndex& index : rows) {
-        if (lowest < 0 || index.row() < lowest) lowest = index.row();
-    }
-    return lowest;
-}
-
 void AddressBookDialog::OnCall() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) chosen_ = entries_[static_cast<std::size_t>(row)].sipUrl;
     done(kCallResult);
 }
@@ -123,18 +94,17 @@ void AddressBookDialog::OnAdd() {
 }
 
 void AddressBookDialog::OnDelete() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) {
         entries_.erase(entries_.begin() + row);
         list_->removeRow(row);
         Store();
     }
-    list_->clearSelection();
-    EnableRowButtons(false);
+    buttons_->ClearSelection();
 }
 
 void AddressBookDialog::OnEdit() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) {
         if (const auto entry = Edit(entries_[static_cast<std::size_t>(row)])) {
             entries_[static_cast<std::size_t>(row)] = *entry;
@@ -142,8 +112,7 @@ void AddressBookDialog::OnEdit() {
             Store();
         }
     }
-    list_->clearSelection();
-    EnableRowButtons(false);
+    buttons_->ClearSelection();
 }
 
 std::optional<std::string> RunAddressBookDialog(QWidget* parent) {

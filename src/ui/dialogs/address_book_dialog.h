@@ -4,16 +4,17 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "settings/settings_store.h"
 #include "ui/dialogs/address_book.h"
+#include "ui/dialogs/report_list.h"
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 namespace ringwell {
 
@@ -33,18 +34,17 @@ class AddressBookDialog : public QDialog {
     [[nodiscard]] const std::optional<std::string>& ChosenSipUrl() const { return chosen_; }
 
     [[nodiscard]] QTableWidget* List() const { return list_; }
-    [[nodiscard]] QPushButton* CallButton() const { return call_; }
-    [[nodiscard]] QPushButton* AddButton() const { return add_; }
-    [[nodiscard]] QPushButton* DeleteButton() const { return delete_; }
-    [[nodiscard]] QPushButton* EditButton() const { return edit_; }
+    [[nodiscard]] QPushButton* CallButton() const { return buttons_->At(0); }
+    [[nodiscard]] QPushButton* AddButton() const { return buttons_->At(1); }
+    [[nodiscard]] QPushButton* DeleteButton() const { return buttons_->At(2); }
+    [[nodiscard]] QPushButton* EditButton() const { return buttons_->At(3); }
+    [[nodiscard]] QPushButton* DoneButton() const { return buttons_->Done(); }
     [[nodiscard]] QLabel* Problem() const { return problem_; }
 
   private:
     void Fill();
     void ShowRow(int row);
     void Store();
-    void EnableRowButtons(bool enabled);
-    [[nodiscard]] int SelectedRow() const;
     [[nodiscard]] std::optional<AddressBookEntry> Edit(const std::optional<AddressBookEntry>& prefill);
     void OnCall();
     void OnAdd();
@@ -57,10 +57,7 @@ class AddressBookDialog : public QDialog {
     std::vector<AddressBookEntry> entries_;
     std::optional<std::string> chosen_;
     QTableWidget* list_ = nullptr;
-    QPushButton* call_ = nullptr;
-    QPushButton* add_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* edit_ = nullptr;
+    std::unique_ptr<ReportButtonRow> buttons_;
     QLabel* problem_ = nullptr;
 };
 

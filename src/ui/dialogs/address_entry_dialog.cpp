@@ -10,12 +10,15 @@
 
 #include "ui/dialogs/address_entry.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/report_list.h"
 
 namespace ringwell {
 
 namespace {
 
 std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+constexpr int kMinimumWidth = 320;
 
 }  // namespace
 
@@ -46,10 +49,7 @@ AddressEntryDialog::AddressEntryDialog(QWidget* parent) : QDialog(parent) {
         form->addRow(label, row.field);
     }
 
-    problem_ = new QLabel(this);
-    problem_->setTextFormat(Qt::PlainText);
-    problem_->setWordWrap(true);
-    problem_->setStyleSheet("color: #B3261E;");
+    problem_ = MakeProblemLabel(this);
     done_ = new QPushButton(DialogText("address_entry_dialog:Done", "Done"), this);
     done_->setDefault(true);
     cancel_ = new QPushButton(DialogText("address_entry_dialog:Cancel", "Cancel"), this);
@@ -65,6 +65,8 @@ AddressEntryDialog::AddressEntryDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(problem_);
     layout->addStretch();
     layout->addLayout(buttons);
+    // Room for a whole SIP URL.
+    setMinimumWidth(kMinimumWidth);
 }
 
 void AddressEntryDialog::SetEntry(const AddressBookEntry& entry) {

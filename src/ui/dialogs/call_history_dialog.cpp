@@ -1,12 +1,9 @@
 #include "ui/dialogs/call_history_dialog.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/address_entry.h"
@@ -37,33 +34,21 @@ CallHistoryDialog::CallHistoryDialog(CSettingsStore& store, CallList list, Addre
     setWindowTitle(caption + " - " + which);
     list_ = MakeReportList(this, kColumns, which);
 
-    add_ = new QPushButton(DialogText("call_history_dialog:Add", "Add"), this);
-    delete_ = new QPushButton(DialogText("call_history_dialog:Delete", "Delete"), this);
-    call_ = new QPushButton(DialogText("call_history_dialog:Call", "Call"), this);
-    auto* done = new QPushButton(DialogText("call_history_dialog:Done", "Done"), this);
-    problem_ = new QLabel(this);
-    problem_->setTextFormat(Qt::PlainText);
-    problem_->setWordWrap(true);
-    problem_->setStyleSheet("color: #B3261E;");
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {add_, delete_, call_}) buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(done);
+    problem_ = MakeProblemLabel(this);
+    buttons_ = std::make_unique<ReportButtonRow>(
+        *this, *list_,
+        std::initializer_list<ReportButton>{
+            {"call_history_dialog:Add", "Add", [this] { OnAdd(); }},
+            {"call_history_dialog:Delete", "Delete", [this] { OnDelete(); }},
+            {"call_history_dialog:Call", "Call", [this] { OnCall(); }},
+        },
+        "call_history_dialog:Done");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(problem_);
-    layout->addLayout(buttons);
-
-    connect(list_, &QTableWidget::itemSelectionChanged, this,
-            [this] { EnableRowButtons(SelectedRow() >= 0); });
-    connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
-    connect(delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(call_, &QPushButton::clicked, this, [this] { OnCall(); });
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addLayout(buttons_->Layout());
 
     Fill();
-    EnableRowButtons(false);
     resize(420, 320);
 }
 
@@ -82,30 +67,18 @@ void CallHistoryDialog::Fill() {
     }
 }
 
-void CallHistoryDialog::EnableRowButtons(bool enabled) {
-    for (QPushButton* button : {add_, delete_, call_}) button->setEnabled(enabled);
-}
-
-int CallHistoryDialog::SelectedRow() const {
-    int lowest = -1;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) {
-        if (lowest < 0 || index.row() < lowest) lowest = index.row();
-    }
-    return lowest;
-}
-
 void CallHistoryDialog::ShowError(const char* key, const char* text, const std::error_code& error) {
     problem_->setText(DialogText(key, text).arg(QString::fromStdString(error.message())));
 }
 
 void CallHistoryDialog::OnCall() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) chosen_ = records_[static_cast<std::size_t>(row)].sipUrl;
     done(kCallResult);
 }
 
 void CallHistoryDialog::OnDelete() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) {
         std::error_code error;
         const auto position = static_cast<std::size_t>(row);
@@ -117,12 +90,11 @@ void CallHistoryDialog::OnDelete() {
         // Shown afresh: calls that came in meanwhile appear, and a record deleted elsewhere goes.
         Fill();
     }
-    list_->clearSelection();
-    EnableRowButtons(false);
+    buttons_->ClearSelection();
 }
 
 void CallHistoryDialog::OnAdd() {
-    const int row = SelectedRow();
+    const int row = SelectedReportRow(*list_);
     if (row >= 0) {
         const CallHistoryRecord& record = records_[static_cast<std::size_t>(row)];
         const AddressBookEntry prefill =
@@ -136,8 +108,7 @@ void CallHistoryDialog::OnAdd() {
             }
         }
     }
-    list_->clearSelection();
-    EnableRowButtons(false);
+    buttons_->ClearSelection();
 }
 
 std::optional<std::string> RunCallHistoryDialog(QWidget* parent, CallList list) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,10 +11,10 @@
 #include "settings/settings_store.h"
 #include "ui/dialogs/address_book_dialog.h"
 #include "ui/dialogs/call_history.h"
+#include "ui/dialogs/report_list.h"
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 namespace ringwell {
 
@@ -28,15 +29,14 @@ class CallHistoryDialog : public QDialog {
     [[nodiscard]] const std::optional<std::string>& ChosenSipUrl() const { return chosen_; }
 
     [[nodiscard]] QTableWidget* List() const { return list_; }
-    [[nodiscard]] QPushButton* AddButton() const { return add_; }
-    [[nodiscard]] QPushButton* DeleteButton() const { return delete_; }
-    [[nodiscard]] QPushButton* CallButton() const { return call_; }
+    [[nodiscard]] QPushButton* AddButton() const { return buttons_->At(0); }
+    [[nodiscard]] QPushButton* DeleteButton() const { return buttons_->At(1); }
+    [[nodiscard]] QPushButton* CallButton() const { return buttons_->At(2); }
+    [[nodiscard]] QPushButton* DoneButton() const { return buttons_->Done(); }
     [[nodiscard]] QLabel* Problem() const { return problem_; }
 
   private:
     void Fill();
-    void EnableRowButtons(bool enabled);
-    [[nodiscard]] int SelectedRow() const;
     void OnCall();
     void OnDelete();
     void OnAdd();
@@ -49,9 +49,7 @@ class CallHistoryDialog : public QDialog {
     std::vector<CallHistoryRecord> records_;
     std::optional<std::string> chosen_;
     QTableWidget* list_ = nullptr;
-    QPushButton* add_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* call_ = nullptr;
+    std::unique_ptr<ReportButtonRow> buttons_;
     QLabel* problem_ = nullptr;
 };
 

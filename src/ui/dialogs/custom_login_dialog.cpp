@@ -116,6 +116,13 @@ QCheckBox* CCustomLoginDialog::RememberBox(LoginField field) const {
 
 void CCustomLoginDialog::RefreshControls() {
     const bool enabled = !state_.waiting;
+    // The fields close while a server is asked, which moves the cursor to Cancel; when they open again it
+    // goes back to the field it was in, selected, so that a refused password is simply typed over.
+    QLineEdit* resume = nullptr;
+    for (const Row& row : rows_) {
+        if (!enabled && row.edit->hasFocus()) resumeFocus_ = row.edit;
+        if (enabled && row.edit == resumeFocus_ && !row.edit->isEnabled()) resume = row.edit;
+    }
     for (const Row& row : rows_) {
         const auto at = static_cast<std::size_t>(row.field);
         row.remember->setChecked(state_.remember[at]);
@@ -126,6 +133,11 @@ void CCustomLoginDialog::RefreshControls() {
     }
     if (doNotAskAgain_) doNotAskAgain_->setChecked(state_.doNotAskAgain);
     ok_->setEnabled(enabled && ForcedFieldsFilled(store_, state_, shown_));
+    if (resume) {
+        resumeFocus_ = nullptr;
+        resume->setFocus(Qt::OtherFocusReason);
+        resume->selectAll();
+    }
 }
 
 void CCustomLoginDialog::ReadBack() {

@@ -67,6 +67,8 @@ class CCustomLoginDialog final : public QDialog {
     QCheckBox* doNotAskAgain_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    // The field that had the cursor when a login request closed the fields.
+    QLineEdit* resumeFocus_ = nullptr;
 };
 
 }  // namespace ringwell

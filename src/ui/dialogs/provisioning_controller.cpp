@@ -82,8 +82,10 @@ void CProvisioningController::ShowCustomLoginDialog() {
     loginDialog_ = &dialog;
     const int result = services_.run(dialog);
     loginDialog_ = nullptr;
-    // The dialog is gone: no reply of its login counts any more.
+    // The dialog is gone: no reply of its login counts any more, and the SIP manager, which may hold its
+    // registrations back for the login, goes on.
     if (login_.waiting) CancelLoginWalk(login_, model_.flow.form());
+    if (services_.loginDialogClosed) services_.loginDialogClosed();
 
     if (result == CCustomLoginDialog::kOk) {
         const bool option = store_.GetSettingInt("custom_login:DoNotAskAgainOption", 0) == 1;

@@ -30,6 +30,8 @@ struct ProviderDialogServices {
     std::function<void(std::string_view link, bool fromReply)> openLink;
     std::function<void(std::uint32_t code)> applySettingsChange;
     std::function<void()> applyAccountChange;
+    // The login dialog closed, however it ended.
+    std::function<void()> loginDialogClosed;
     std::function<void()> closeApplication;
     std::function<void(const CVsString& reply, bool toFront)> readMessageList;
     // The settings dialog after "use existing": the user just asked for it, so no gate holds it back.
@@ -52,8 +54,8 @@ class CProvisioningController {
     void ShowProvisioningDialog();
     // Replies of the HTTP manager.
     void OnCustomLoginFailed(std::uint32_t server);
-    void OnWebFormReply(std::optional<std::string_view> reply);
-    void OnProvisioningReply(std::optional<std::string_view> reply);
+    void OnWebFormReply(std::optional<std::string_view> text);
+    void OnProvisioningReply(std::optional<std::string_view> text);
     void OnSecurityImage(std::optional<Picture> picture);
     // NAT discovery ended.
     void DownloadAccountInfo(std::uint32_t natType);

@@ -59,6 +59,8 @@ CProvisioningDialog::CProvisioningDialog(CSettingsStore& store, ProvisioningMode
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Enter in any field sends the form, as the Done button would; never "use existing".
+    ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
     connect(useExisting_, &QPushButton::clicked, this, [this] { done(kUseExisting); });
@@ -99,9 +101,12 @@ void CProvisioningDialog::Refresh() {
     passwordAgain_->setText(ToQt(model_.form.passwordAgain));
 
     const bool ready = IsReady();
+    // The fields open once the picture and the countries are in, and the cursor goes to the first.
+    const bool opening = ready && !securityId_->isEnabled();
     for (QWidget* widget :
          std::initializer_list<QWidget*>{securityId_, name_, email_, password_, passwordAgain_, countries_})
         widget->setEnabled(ready);
+    if (opening) securityId_->setFocus();
     ok_->setEnabled(ready);
     useExisting_->setEnabled(store_.GetSettingInt("provisioning:AllowUseExistingAccount", 1) != 0 &&
                              !model_.flow.form().IsAwaiting());

@@ -116,6 +116,10 @@ bool ProxyPageWidget::Apply(bool notify) {
         problem_->setStyleSheet("color: #B3261E;");
         problem_->setText(
             DialogText(ProblemTextKey(*problem), kFallback[static_cast<std::size_t>(*problem)]));
+        // The missing field takes the keyboard, so that the user types it straight away.
+        static constexpr std::array<ProxyField, 3> kMissingField = {ProxyField::DisplayName,
+                                                                    ProxyField::Domain, ProxyField::Username};
+        Field(kMissingField[static_cast<std::size_t>(*problem)])->setFocus();
         return false;
     }
     SaveProxyPage(page_, loaded_, edited);
@@ -146,6 +150,8 @@ ProxySheet::ProxySheet(std::function<void()> applied, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
+    // The sheet opens ready to type the first proxy's name, as the main window opens ready to dial.
+    pages_[0]->Field(ProxyField::DisplayName)->setFocus();
 }
 
 void ProxySheet::AcceptChanged() {

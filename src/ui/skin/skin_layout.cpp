@@ -122,6 +122,18 @@ SkinRect SkinLayout::Rect(std::string_view element) const {
     return {};
 }
 
+SkinRect DialPadKeyRect(const SkinLayout& skin, char key) {
+    const std::size_t index = kDialPadKeys.find(key);
+    if (key == '\0' || index == std::string_view::npos) return {};
+    const SkinRect pad = skin.Rect("dial_pad");
+    constexpr std::int32_t kGap = 4;
+    const std::int32_t keyWidth = (pad.width - 2 * kGap) / 3;
+    const std::int32_t keyHeight = (pad.height - 3 * kGap) / 4;
+    const auto column = static_cast<std::int32_t>(index % 3);
+    const auto row = static_cast<std::int32_t>(index / 3);
+    return {pad.x + column * (keyWidth + kGap), pad.y + row * (keyHeight + kGap), keyWidth, keyHeight};
+}
+
 std::uint32_t SkinLayout::Colour(std::string_view name) const {
     const auto found = colours_.find(name);
     if (found != colours_.end()) return found->second;

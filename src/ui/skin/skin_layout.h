@@ -31,4 +31,10 @@ class SkinLayout {
     std::int32_t height_ = 480;
 };
 
+// The dial pad's keys in three columns and four rows, read left to right and top to bottom.
+inline constexpr std::string_view kDialPadKeys = "123456789*0#";
+
+// Where a key of the dial pad stands inside the skin's "dial_pad"; empty for a character not on the pad.
+[[nodiscard]] SkinRect DialPadKeyRect(const SkinLayout& skin, char key);
+
 }  // namespace ringwell

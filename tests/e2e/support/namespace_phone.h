@@ -24,18 +24,20 @@ inline constexpr auto kPhoneCloseBound = std::chrono::seconds(8);
 class NamespacePhone {
   public:
     // Writes the settings, when given, into <home>/ringwell/Tessel.ini and starts the program headless with
-    // the further arguments; the environment entries are added to the test's.
+    // the further arguments; the environment entries are added to the test's. A phone that is not headless
+    // shows its window on the display that the environment names (see PhoneWindow::Environment()).
     NamespacePhone(const NetNamespace& net, const std::filesystem::path& home, const std::string& tesselIni,
-                   const std::vector<std::string>& arguments = {},
-                   std::vector<std::string> environment = {}) {
+                   const std::vector<std::string>& arguments = {}, std::vector<std::string> environment = {},
+                   bool headless = true) {
         const auto folder = home / "ringwell";
         std::filesystem::create_directories(folder);
         ::chmod(folder.c_str(), 0700);
         if (!tesselIni.empty()) std::ofstream(folder / "Tessel.ini") << tesselIni;
-        std::vector<std::string> argv = {RINGWELL_PROGRAM, "-headless"};
+        std::vector<std::string> argv = {RINGWELL_PROGRAM};
+        if (headless) argv.emplace_back("-headless");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        environment.insert(environment.end(),
-                           {"XDG_CONFIG_HOME=" + home.string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+        environment.push_back("XDG_CONFIG_HOME=" + home.string());
+        if (headless) environment.insert(environment.end(), {"DISPLAY=", "WAYLAND_DISPLAY="});
         process_ = std::make_unique<ChildProcess>(net.Exec(argv), environment);
     }
 

@@ -75,6 +75,7 @@ class ProvisioningControllerTest : public ::testing::Test {
         services.openLink = [this](std::string_view link, bool) { links_.emplace_back(link); };
         services.applySettingsChange = [this](std::uint32_t code) { changes_.push_back(code); };
         services.applyAccountChange = [this] { ++accountChanges_; };
+        services.loginDialogClosed = [this] { ++loginClosedNotices_; };
         services.closeApplication = [this] { ++closes_; };
         services.readMessageList = [this](const CVsString&, bool) { ++messageLists_; };
         services.openSettingsDialog = [this] { ++settingsOpened_; };
@@ -108,6 +109,7 @@ class ProvisioningControllerTest : public ::testing::Test {
     std::vector<std::uint32_t> changes_;
     std::vector<std::string> boxes_;
     int accountChanges_ = 0;
+    int loginClosedNotices_ = 0;
     int closes_ = 0;
     int messageLists_ = 0;
     int settingsOpened_ = 0;
@@ -140,10 +142,12 @@ TEST_F(ProvisioningControllerTest, LoginWalksToTheSecondServerAndEndsInARegistra
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(showing_);
     EXPECT_EQ(closes_, 0);
+    EXPECT_EQ(loginClosedNotices_, 1);
 
     // Closed just now: the gate holds a second request back.
     controller_->ShowCustomLoginDialog();
     EXPECT_EQ(http_.calls.size(), 2U);
+    EXPECT_EQ(loginClosedNotices_, 1);
 }
 
 TEST_F(ProvisioningControllerTest, ARefusedLoginShowsTheServersTextAndCancelStopsTheWalk) {
@@ -169,6 +173,7 @@ TEST_F(ProvisioningControllerTest, ARefusedLoginShowsTheServersTextAndCancelStop
     EXPECT_EQ(http_.calls, (std::vector<std::string>{"CustomLogin 1 ann bad", "CustomLogin 1 ann bad"}));
     EXPECT_TRUE(changes_.empty());
     EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(loginClosedNotices_, 1) << "a cancelled dialog lets the SIP manager go on as well";
 }
 
 TEST_F(ProvisioningControllerTest, TheLastFailedServerReportsAndCloses) {

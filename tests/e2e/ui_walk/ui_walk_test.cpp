@@ -1,0 +1,297 @@
+// The phone's window walked as a new user walks it, with real clicks and keys on a display of the test's
+// own, at scale 1 and 2: the first start asks for the proxy, the typed account registers without a
+// restart, and the calls to and from user agents that we did not write are placed, held, joined,
+// transferred, answered and ended from the window. Screenshots of each state land in the folder that
+// RINGWELL_SCREENSHOTS names, when set.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "e2e/support/baresip.h"
+#include "e2e/support/namespace_phone.h"
+#include "e2e/support/phone_window.h"
+#include "e2e/support/pulse_server.h"
+#include "e2e/support/sip_network.h"
+#include "ui/diagnostics_text.h"
+
+namespace ringwell::testing {
+namespace {
+
+const std::map<std::string, std::string> kUsers = {
+    {"alice", "alice-secret"}, {"bob", "bob-secret"}, {"carol", "carol-secret"}, {"dave", "dave-secret"}};
+constexpr auto kRegisterBound = std::chrono::seconds(30);
+constexpr auto kCallBound = std::chrono::seconds(20);
+constexpr const char* kSheetTitle = "Proxies";
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every file under the folder whose bytes hold the text.
+std::vector<std::string> FilesHolding(const std::filesystem::path& folder, const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && ReadFile(entry.path()).find(text) != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// Alice's account, as a user who has been through the proxy sheet has it.
+std::string AliceSettings() {
+    return std::string("[general]\nDisplayName=Alice\nUsername=alice\nDomain=") + kDomain +
+           "\nProxyServer=" + kProxyAddress + ":5060\nPassword=alice-secret\n[hosts]\nListenSIPPort=5070\n";
+}
+
+// The Call-ID in an agent's event.
+std::string CallIdOf(const std::string& event) {
+    constexpr std::string_view kField = "\"id\":\"";
+    const std::size_t start = event.find(kField);
+    if (start == std::string::npos) return {};
+    const std::size_t from = start + kField.size();
+    return event.substr(from, event.find('"', from) - from);
+}
+
+class UiWalkTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (const char* folder = std::getenv("RINGWELL_SCREENSHOTS"); folder != nullptr && *folder != '\0')
+            shots_ = folder;
+        else
+            shots_ = home_.path() / "screenshots";
+        std::filesystem::create_directories(shots_);
+        ASSERT_TRUE(screen_.Start()) << screen_.Failure();
+        ASSERT_EQ(network_.Start(), "");
+        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+        for (Baresip* agent : {&bob_, &carol_, &dave_}) {
+            ASSERT_TRUE(agent->Start()) << agent->Failure();
+            ASSERT_TRUE(agent->WaitForEvent("REGISTER_OK")) << agent->Log();
+        }
+    }
+
+    void StartPhone(const std::string& tesselIni) {
+        std::vector<std::string> environment = pulse_.ClientEnvironment();
+        const std::vector<std::string> display = screen_.Environment();
+        environment.insert(environment.end(), display.begin(), display.end());
+        phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), tesselIni,
+                                                  std::vector<std::string>{}, environment, false);
+        ASSERT_TRUE(screen_.WaitForWindow()) << phone_->Process().Output();
+        EXPECT_EQ(screen_.Phone().width, 240 * GetParam());
+    }
+
+    // A picture of the screen, named by the state and the scale.
+    void Shoot(const std::string& state) {
+        // What a report changed is drawn on the next pass of the window's loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The window and what opens over it and beside it.
+        const ScreenWindow& phone = screen_.Phone();
+        EXPECT_TRUE(screen_.Screenshot(shots_ / (state + "_" + std::to_string(GetParam()) + "x.png"), phone.x,
+                                       phone.y, 560 * GetParam(), phone.height));
+    }
+
+    // Gives the keyboard to the main window and types the address and Enter.
+    void Dial(const std::string& address) {
+        ASSERT_TRUE(screen_.Focus(screen_.Phone()));
+        ASSERT_TRUE(screen_.Type(address));
+        ASSERT_TRUE(screen_.Key("Return"));
+    }
+
+    // The agent is called by alice and answers.
+    void Answers(Baresip& agent) {
+        const auto incoming = agent.WaitForEvent("CALL_INCOMING", kCallBound);
+        ASSERT_TRUE(incoming) << agent.Log() << phone_->Process().Output();
+        EXPECT_NE(incoming->param.find("alice"), std::string::npos) << incoming->message;
+        answeredCall_ = CallIdOf(incoming->message);
+        ASSERT_TRUE(agent.Command("accept"));
+        ASSERT_TRUE(agent.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << agent.Log();
+    }
+
+    // A click that sends a re-INVITE within a call (hold, resume).
+    void ClickAndAwaitReinvite(const std::string& element) {
+        const auto logged = network_.Proxy().Log().size();
+        ASSERT_TRUE(screen_.Click(element));
+        EXPECT_TRUE(network_.Proxy().WaitForLog("routed INVITE within a dialog", kCallBound, logged))
+            << element << "\n"
+            << network_.Proxy().Log();
+    }
+
+    void TearDown() override {
+        if (phone_) {
+            EXPECT_EQ(phone_->Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone_->Process().Output();
+        }
+    }
+
+    // Declared first, so that the display outlives the phone that shows its window there.
+    PhoneWindow screen_{GetParam()};
+    SipNetwork network_{kUsers};
+    PulseServer pulse_{network_.Folder().path()};
+    Baresip bob_{network_.Folder().path() / "bob", PeerAgent("bob", "bob-secret", 5081, 4445)};
+    Baresip carol_{network_.Folder().path() / "carol", PeerAgent("carol", "carol-secret", 5083, 4446)};
+    Baresip dave_{network_.Folder().path() / "dave", PeerAgent("dave", "dave-secret", 5085, 4447)};
+    TempFolder home_;
+    std::filesystem::path shots_;
+    std::unique_ptr<NamespacePhone> phone_;
+    // The Call-ID of the call that an agent answered last.
+    std::string answeredCall_;
+};
+
+// A first start knows no proxy: the sheet opens by itself, once, ready to type into. What the user types
+// registers at once, the password stays masked on screen, and neither the diagnostics nor any file of the
+// phone's holds it in the clear.
+TEST_P(UiWalkTest, FirstStartAsksForTheProxyAndRegistersWhatIsTyped) {
+    StartPhone("");
+    const auto sheet = screen_.WaitForWindow(kSheetTitle);
+    ASSERT_TRUE(sheet) << phone_->Process().Output();
+    Shoot("first_start");
+
+    ASSERT_TRUE(screen_.Focus(*sheet));
+    // ProxyName, Username, Auth User (none), Password, Domain; the proxy comes from the domain's record.
+    // Each field is copied as it is left: the user name comes out, the masked password does not.
+    std::map<std::string, std::string> copied;
+    for (const std::string text : {"Alice", "alice", "", "alice-secret", kDomain}) {
+        if (!text.empty()) {
+            ASSERT_TRUE(screen_.Type(text));
+            ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c End"));
+            copied[text] = screen_.Clipboard();
+        }
+        ASSERT_TRUE(screen_.Key("Tab"));
+    }
+    EXPECT_EQ(copied["alice"], "alice");
+    EXPECT_NE(copied["alice-secret"], "alice-secret");
+    Shoot("proxy_sheet_filled");
+    ASSERT_TRUE(screen_.Key("Return"));
+    ASSERT_TRUE(screen_.WaitForWindowGone(kSheetTitle)) << phone_->Process().Output();
+
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+    Shoot("registered");
+
+    // The sheet asked once; it does not come back while the phone goes on.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_FALSE(screen_.HasWindow(kSheetTitle));
+
+    // The diagnostics, read as a user copies them out of their window.
+    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
+    ASSERT_TRUE(screen_.Key("F9"));
+    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
+    ASSERT_TRUE(diagnostics);
+    Shoot("diagnostics");
+    ASSERT_TRUE(screen_.Focus(*diagnostics));
+    ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+    const std::string diagnosticsText = screen_.Clipboard();
+    EXPECT_NE(diagnosticsText.find(DiagnosticsText::kNotice), std::string::npos) << diagnosticsText;
+    EXPECT_EQ(diagnosticsText.find("alice-secret"), std::string::npos) << diagnosticsText;
+
+    // Stored, but not in the clear.
+    EXPECT_NE(FilesHolding(home_.path(), "Password"), std::vector<std::string>{});
+    EXPECT_EQ(FilesHolding(home_.path(), "alice-secret"), std::vector<std::string>{});
+    EXPECT_EQ(phone_->Process().Output().find("alice-secret"), std::string::npos);
+}
+
+// A day of calls from the window: bob is called and held by choosing the second line, carol is called on
+// it, the conference joins both and a second click splits it, carol is sent on to dave, bob is hung up,
+// and bob's next call is answered and ended with the window's keys.
+TEST_P(UiWalkTest, CallsHoldsConfersTransfersAndAnswersFromTheWindow) {
+    StartPhone(AliceSettings());
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+
+    // The menu and a level slider open over the window, and Escape closes them.
+    ASSERT_TRUE(screen_.Click("menu_button"));
+    Shoot("menu");
+    ASSERT_TRUE(screen_.Key("Escape"));
+    ASSERT_TRUE(screen_.Click("speaker_button"));
+    Shoot("speaker_slider");
+    ASSERT_TRUE(screen_.Key("Escape"));
+
+    Dial("bob");
+    Answers(bob_);
+    Shoot("connected");
+
+    // Choosing the free line holds bob; carol is called there.
+    ClickAndAwaitReinvite("line_button_2");
+    Shoot("held");
+    Dial("carol");
+    Answers(carol_);
+    Shoot("two_calls");
+
+    // The conference takes bob off hold; a second click splits it again and holds the other line.
+    ClickAndAwaitReinvite("conference_button");
+    Shoot("conference");
+    ClickAndAwaitReinvite("conference_button");
+
+    // Carol, on the current line, is sent on to dave by the address in the field.
+    ASSERT_TRUE(screen_.Click("line_button_2"));
+    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
+    ASSERT_TRUE(screen_.Type("dave"));
+    ASSERT_TRUE(screen_.Click("transfer_button"));
+    ASSERT_TRUE(carol_.WaitForEvent("TRANSFER", kCallBound)) << carol_.Log();
+    ASSERT_TRUE(dave_.WaitForEvent("CALL_INCOMING", kCallBound)) << dave_.Log() << carol_.Log();
+    ASSERT_TRUE(dave_.Command("accept"));
+    EXPECT_TRUE(dave_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << dave_.Log();
+    EXPECT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
+
+    // Back on bob's line, the hang-up key ends his call.
+    ASSERT_TRUE(screen_.Click("line_button_1"));
+    ASSERT_TRUE(screen_.Click("hangup_button"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
+    Shoot("hung_up");
+    // The numbers called so far are offered by the redial key's list.
+    ASSERT_TRUE(screen_.Click("redial_button", 3));
+    Shoot("redial_list");
+    ASSERT_TRUE(screen_.Key("Escape"));
+
+    // Bob calls again: the window rings, the call key answers and Escape hangs up.
+    ASSERT_TRUE(bob_.Command("dial", std::string("sip:alice@") + kDomain));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_RINGING", kCallBound)) << bob_.Log() << phone_->Process().Output();
+    Shoot("incoming");
+    ASSERT_TRUE(screen_.Click("call_button"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound))
+        << bob_.Log() << phone_->Process().Output();
+    Shoot("answered");
+    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
+    ASSERT_TRUE(screen_.Key("Escape"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
+}
+
+// The window's key connects the two calls to each other: bob is asked to call carol in place of the
+// phone, by an address that names the call with carol that his call replaces. (The agent cannot place a
+// call that replaces another, so the test ends with the request that it received.)
+TEST_P(UiWalkTest, ConnectsItsTwoCallsToEachOther) {
+    StartPhone(AliceSettings());
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+    Dial("bob");
+    Answers(bob_);
+    ClickAndAwaitReinvite("line_button_2");
+    Dial("carol");
+    Answers(carol_);
+    const std::string carolsCall = answeredCall_;
+    ASSERT_FALSE(carolsCall.empty());
+
+    ASSERT_TRUE(screen_.Click("attended_transfer_button"));
+    const auto transfer = bob_.WaitForEvent("TRANSFER", kCallBound);
+    ASSERT_TRUE(transfer) << bob_.Log() << phone_->Process().Output();
+    EXPECT_NE(transfer->param.find("sip:carol@example.test"), std::string::npos) << transfer->message;
+    // The agent's report garbles the escaped characters of the address, from the "@" of the Call-ID on.
+    EXPECT_NE(transfer->param.find("Replaces=" + carolsCall.substr(0, carolsCall.find('@'))),
+              std::string::npos)
+        << transfer->message;
+    Shoot("connecting");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, UiWalkTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& scale) {
+                             return "Scale" + std::to_string(scale.param);
+                         });
+
+}  // namespace
+}  // namespace ringwell::testing
