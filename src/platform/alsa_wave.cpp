@@ -10,8 +10,9 @@ namespace ringwell::platform {
 namespace {
 
 // The sound server sizes its own latency by the buffer asked for, so the buffer is kept to what a call
-// needs: the ideal fill and a block, with room for a raised panic fill. The caller fills no further.
-constexpr std::uint32_t kOutputBufferMilliseconds = 500;
+// needs: the ideal fill of 210 ms and a block of 100 ms. Every millisecond more is heard as delay; a
+// raised panic fill is held to what fits. The caller fills no further.
+constexpr std::uint32_t kOutputBufferMilliseconds = 320;
 // The input holds 1.8 s of recording between two passes before it overruns.
 constexpr std::uint32_t kInputBufferMilliseconds = 1800;
 
@@ -27,7 +28,17 @@ class AlsaWaveOut final : public WaveOut {
         bool recovered = false;
         while (!samples.empty()) {
             const snd_pcm_sframes_t taken = snd_pcm_writei(pcm_.handle(), samples.data(), samples.size());
-            if (taken == -EAGAIN) break;  // the ring buffer is full: the rest would only add delay
+            if (taken == -EAGAIN) {
+                // A sound server may leave a stream that has played everything with no room offered;
+                // nothing would be heard again. Such a stream holds nothing, so it is started afresh.
+                if (!recovered && Queued() == 0 && snd_pcm_drop(pcm_.handle()) == 0 &&
+                    snd_pcm_prepare(pcm_.handle()) == 0) {
+                    recovered = true;
+                    played_ = written_;
+                    continue;
+                }
+                break;  // the ring buffer is full: the rest would only add delay
+            }
             if (taken < 0) {
                 // An underrun leaves the stream stopped with everything played; it starts again with
                 // these samples.
@@ -46,11 +57,10 @@ class AlsaWaveOut final : public WaveOut {
         if (!pcm_.IsOpen()) return 0;
         snd_pcm_sframes_t delay = 0;
         const snd_pcm_state_t state = snd_pcm_state(pcm_.handle());
-        if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PAUSED &&
-            state != SND_PCM_STATE_PREPARED)
-            delay = 0;  // run dry: the next write restarts the stream
-        else if (snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0)
-            delay = 0;
+        const bool streaming = state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_PAUSED ||
+                               state == SND_PCM_STATE_PREPARED;
+        // A stream that ran dry holds nothing: the next write restarts it.
+        if (!streaming || snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0) delay = 0;
         std::uint64_t queued = static_cast<std::uint64_t>(delay);
         if (queued > written_) queued = written_;
         played_ = written_ - queued;
@@ -158,6 +168,10 @@ snd_pcm_stream_t StreamOf(WaveDirection direction) {
 class AlsaWaveDevices final : public WaveDevices {
   public:
     bool HasDevice(WaveDirection direction) override {
+        if (AlsaDeviceOpens(kDefaultWaveDevice, StreamOf(direction))) return true;
+        // ALSA reads its configuration once, and what "default" reaches depends on whether a sound
+        // server ran at that moment. Read afresh, a server that started since is found.
+        snd_config_update_free_global();
         return AlsaDeviceOpens(kDefaultWaveDevice, StreamOf(direction));
     }
     bool SupportsRate(WaveDirection direction, int deviceId, std::uint32_t rate) override {

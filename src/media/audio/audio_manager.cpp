@@ -572,11 +572,13 @@ bool CAudioManager::NextConferenceBlock(bool fillAllowed, bool belowConferenceFi
     for (AudioLine* member : ready) member->playout.TakeBlock(member->conferenceBlock, &member->concealer);
 
     std::vector<std::span<const std::int16_t>> all;
+    all.reserve(ready.size());
     for (AudioLine* member : ready) all.emplace_back(member->conferenceBlock);
     MixSampleBuffers(block, all);
     if (ready.size() < 2) return true;
     for (AudioLine* member : ready) {
         std::vector<std::span<const std::int16_t>> others;
+        others.reserve(ready.size() - 1);
         for (AudioLine* other : ready)
             if (other != member) others.emplace_back(other->conferenceBlock);
         std::vector<std::int16_t> mix(kAudioBlockSamples);

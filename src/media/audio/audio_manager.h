@@ -101,7 +101,7 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     void StartAudioTest(std::uint32_t mode) override;
     void SetAnnouncementSchedule(std::uint32_t oneInAtStart, std::uint32_t oneInAtConnect,
                                  std::uint32_t firstAfterSeconds, std::uint32_t everySeconds) override;
-    void AddMessage(const VoiceMessageRecord& message) override;
+    void AddMessage(const VoiceMessageRecord& record) override;
     void SetLineAnnouncement(LineId line, std::uint32_t kind) override;
 
   private:

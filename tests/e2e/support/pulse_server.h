@@ -1,11 +1,12 @@
 // A sound server of the test's own: PulseAudio with null sinks, "speaker" to play into and "microphone" to
-// record from, and "peer" for a second program, reached through a socket in the test's folder. What a
-// program played is recorded from its sink's monitor; what it should hear is played into the microphone
-// sink, whose monitor is its source.
+// record from, and "peer" and "peer2" for further programs, reached through a socket in the test's folder.
+// What a program played is recorded from its sink's monitor; what it should hear is played into the
+// microphone sink, whose monitor is its source.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace ringwell::testing {
 inline constexpr const char* kSpeakerSink = "speaker";
 inline constexpr const char* kMicrophoneSink = "microphone";
 inline constexpr const char* kPeerSink = "peer";
+inline constexpr const char* kSecondPeerSink = "peer2";
 
 class PulseServer {
   public:
@@ -52,7 +54,24 @@ class PulseServer {
     std::vector<std::unique_ptr<ChildProcess>> players_;
 };
 
+// Writes a WAV file of 8 kHz mono samples: a sine of the frequency for the seconds, at the amplitude.
+bool WriteToneWav(const std::filesystem::path& file, double frequency, int seconds, int amplitude = 8000);
+
 // The count of samples louder than the level.
 std::size_t LoudSamples(const std::vector<std::int16_t>& samples, int level = 1000);
+
+// The share of the samples' energy that lies in the frequencies (in Hz, at 8 kHz): near 1 for a tone made
+// of them, near 0 for speech or another tone; 0 for silence.
+double ToneShare(const std::vector<std::int16_t>& samples, std::initializer_list<double> frequencies);
+
+// One stretch of a recording cut into pieces: whether the tone sounded in it, and for how many samples.
+struct ToneRun {
+    bool on = false;
+    std::size_t samples = 0;
+};
+// Cuts the recording into pieces of the length, marks each as on when it is loud and the tone holds most
+// of its energy, and joins neighbours of the same kind into runs.
+std::vector<ToneRun> ToneRuns(const std::vector<std::int16_t>& samples,
+                              std::initializer_list<double> frequencies, std::size_t piece = 200);
 
 }  // namespace ringwell::testing

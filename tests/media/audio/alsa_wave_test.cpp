@@ -84,13 +84,13 @@ class PulseServer {
     PulseServer& operator=(const PulseServer&) = delete;
 
     // Waits for the server's socket; false when it never came.
-    bool WaitUntilReady() {
+    bool WaitUntilReady(bool readConfigurationAfresh = true) {
         if (pid_ <= 0) return false;
         for (int i = 0; i < 500; ++i) {
             if (std::filesystem::exists(socket_)) {
                 // The sound configuration chooses PulseAudio only when it finds it running, so it is read
                 // afresh now.
-                snd_config_update_free_global();
+                if (readConfigurationAfresh) snd_config_update_free_global();
                 return true;
             }
             int status = 0;
@@ -108,6 +108,18 @@ class PulseServer {
     std::string socket_;
     pid_t pid_ = 0;
 };
+
+// Runs first, while this process has not yet read the sound configuration.
+TEST(AlsaWave, ASoundServerThatStartsLaterIsFound) {
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/ringwell-no-server", 1);
+    auto devices = platform::NewAlsaWaveDevices();
+    EXPECT_FALSE(devices->HasDevice(WaveDirection::Output));
+    PulseServer server;
+    ASSERT_TRUE(server.WaitUntilReady(false)) << "pulseaudio did not start";
+    EXPECT_TRUE(devices->HasDevice(WaveDirection::Output));
+    auto out = devices->NewOutput();
+    EXPECT_EQ(out->Open(platform::kDefaultWaveDevice, kRate), WaveResult::Ok);
+}
 
 TEST(AlsaWave, APlayedToneIsRecordedFromTheSinkMonitorAndAnUnderrunRecovers) {
     PulseServer server;
