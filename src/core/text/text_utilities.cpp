@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <limits>
 
+#include "core/text/ascii.h"
 #include "core/text/utf.h"
 
 namespace ringwell {
@@ -88,6 +90,19 @@ bool VsHexToBytes(std::u16string_view text, std::uint16_t* output) {
 }
 bool VsHexToBytes(std::u16string_view text, std::uint32_t* output) {
     return HexToNumber(std::string_view(VsWideToUtf8(text)), output);
+}
+
+std::int64_t VsLeadingInteger(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && IsSpaceAscii(text[at])) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    std::int64_t value = 0;
+    for (; at < text.size() && IsDigitAscii(text[at]); ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) break;
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace ringwell

@@ -20,6 +20,10 @@ namespace ringwell {
 // The system's message for an error number (an errno value); empty for a number it does not know.
 [[nodiscard]] CVsString VsGetSystemErrorText(int code);
 
+// The number at the front of a text, as atol reads it in the "C" locale: blanks, an optional sign, then
+// decimal digits; 0 when there are none. Digits past the 32-bit range are not read further.
+[[nodiscard]] std::int64_t VsLeadingInteger(std::string_view text);
+
 // Reads a hexadecimal number of up to 2n digits into n bytes, least significant byte first. A shorter text
 // counts as padded with zeros on the left; of a longer one only the first 2n characters are read. Any
 // other character than a hexadecimal digit gives false and zeroes the output.

@@ -55,7 +55,7 @@ CVsString DigestResponse(const DigestInput& in) {
     return Md5Hex(Join({ha1.view(), in.nonce, in.nc, in.cnonce, in.qop, ha2.view()}));
 }
 
-CVsString MakeClientNonce() {
+CVsString RandomHexId() {
     VsId128 id{};
     VsGenerateId128(id);
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -73,5 +73,7 @@ CVsString ChooseQop(std::string_view offered) {
     if (list.find(",auth,") != std::string::npos) return CVsString("auth");
     return CVsString(offered);
 }
+
+CVsString MakeClientNonce() { return RandomHexId(); }
 
 }  // namespace ringwell

@@ -25,7 +25,10 @@ struct DigestInput {
 // 32 lower-case hexadecimal digits.
 [[nodiscard]] CVsString DigestResponse(const DigestInput& input);
 
-// A fresh client nonce: 32 upper-case hexadecimal digits.
+// 32 upper-case hexadecimal digits of a fresh random 128-bit id: a client nonce, or the local part of a
+// registration's Call-ID.
+[[nodiscard]] CVsString RandomHexId();
+// A fresh client nonce.
 [[nodiscard]] CVsString MakeClientNonce();
 
 // The qop this phone answers with: "auth" when a list offers it, else the offer as it stands.

@@ -5,6 +5,7 @@
 
 #include "core/system/vs_random.h"
 #include "settings/settings_store.h"
+#include "sip/manager/digest_response.h"
 #include "sip/manager/sip_protocol_manager.h"
 #include "sip/manager/sip_registration.h"
 #include "sip/message/load_account_settings.h"
@@ -15,18 +16,6 @@ namespace {
 
 // A registration Call-ID needs a host; this one names no real host.
 constexpr std::string_view kPlaceholderHost = "ringwell.invalid";
-
-CVsString HexId() {
-    VsId128 id{};
-    VsGenerateId128(id);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (auto b : id) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return CVsString(out);
-}
 
 std::uint32_t Fold(std::uint32_t overall, std::uint32_t status, bool usable) {
     switch (status) {
@@ -232,7 +221,7 @@ std::uint32_t SipRegistrar::Work(CSipRegistration& r, std::uint64_t now, bool& s
             std::string host(r.account.GetDomain().view());
             if (host.empty()) host = manager_.LineContact(r.slot).Uri().Host().view();
             if (host.empty()) host = kPlaceholderHost;
-            r.callId = CVsString(std::string(HexId().view()) + "@" + host);
+            r.callId = CVsString(std::string(RandomHexId().view()) + "@" + host);
         }
     }
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/text/ascii.h"
+#include "core/text/text_utilities.h"
 #include "settings/settings_text_loader.h"
 
 namespace ringwell {
@@ -22,23 +22,11 @@ CVsString Text(const SettingsMap& list, const std::string& key) {
 }
 
 // The signed decimal number at the start of the text, 0 when there is none; clamped to 32 bits.
-std::int64_t LeadingNumber(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && IsSpaceAscii(text[at])) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-    std::int64_t value = 0;
-    for (; at < text.size() && IsDigitAscii(text[at]); ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) break;
-    }
-    return negative ? -value : value;
-}
 
 std::int32_t SignedValue(const SettingsMap& list, const std::string& key, std::int32_t fallback) {
     const auto* found = list.Lookup(key);
     if (!found || found->value.IsEmpty()) return fallback;
-    const auto value = LeadingNumber(found->value.view());
+    const auto value = VsLeadingInteger(found->value.view());
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         return fallback;
     return static_cast<std::int32_t>(value);
@@ -47,7 +35,7 @@ std::int32_t SignedValue(const SettingsMap& list, const std::string& key, std::i
 std::uint32_t UnsignedValue(const SettingsMap& list, const std::string& key, std::uint32_t fallback) {
     const auto* found = list.Lookup(key);
     if (!found || found->value.IsEmpty()) return fallback;
-    const auto value = LeadingNumber(found->value.view());
+    const auto value = VsLeadingInteger(found->value.view());
     if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) return fallback;
     return static_cast<std::uint32_t>(value);
 }

@@ -3,27 +3,14 @@
 #include <limits>
 #include <string>
 
-#include "core/text/ascii.h"
+#include "core/text/text_utilities.h"
 #include "settings/settings_text_loader.h"
 
 namespace ringwell {
 namespace {
 
-std::int64_t LeadingNumber(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && IsSpaceAscii(text[at])) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-    std::int64_t value = 0;
-    for (; at < text.size() && IsDigitAscii(text[at]); ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) break;
-    }
-    return negative ? -value : value;
-}
-
 std::int32_t ToInt32(std::string_view text) {
-    const auto value = LeadingNumber(text);
+    const auto value = VsLeadingInteger(text);
     if (value > std::numeric_limits<std::int32_t>::max())
         return static_cast<std::int32_t>(value - (std::int64_t{1} << 32));
     if (value < std::numeric_limits<std::int32_t>::min()) return 0;
@@ -57,7 +44,7 @@ WebReply ParseWebReply(std::optional<std::string_view> text) {
     WebReply reply;
     if (!text) return reply;
     (void)LoadSettingsText(*text, reply.values, true, true);
-    reply.success = LeadingNumber(Value(reply.values, "_no_section:Success").view()) != 0;
+    reply.success = VsLeadingInteger(Value(reply.values, "_no_section:Success").view()) != 0;
     reply.failure = Value(reply.values, "_no_section:Failure");
     reply.welcomeUrl = Value(reply.values, "_no_section:WelcomeWebURL");
     return reply;
