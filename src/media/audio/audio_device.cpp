@@ -142,12 +142,15 @@ void AudioDevice::Emit(std::span<std::int16_t> frame,
                        const std::function<void(std::span<std::int16_t>)>& onFrame) {
     if (echo_ && echo_->IsActive()) {
         std::array<std::int16_t, kEchoPieceSamples> result{};
+        // The echo path is what is queued for the speaker and what is recorded and not yet processed. The
+        // devices are asked once a frame: each question costs a round through the sound system, and the
+        // positions hardly move while one frame is processed.
+        const auto outPosition = static_cast<std::int64_t>(out_->Position());
+        const auto inPosition = static_cast<std::int64_t>(in_->Position());
+        const std::int64_t queuedPath = std::llabs(outPosition - static_cast<std::int64_t>(farEndSamples_));
         for (std::size_t at = 0; at + kEchoPieceSamples <= frame.size(); at += kEchoPieceSamples) {
-            // The echo path is what is queued for the speaker and what is recorded and not yet processed.
-            const auto outPosition = static_cast<std::int64_t>(out_->Position());
-            const auto inPosition = static_cast<std::int64_t>(in_->Position());
-            const std::int64_t path = std::llabs(outPosition - static_cast<std::int64_t>(farEndSamples_)) +
-                                      std::llabs(inPosition - static_cast<std::int64_t>(nearEndSamples_));
+            const std::int64_t path =
+                queuedPath + std::llabs(inPosition - static_cast<std::int64_t>(nearEndSamples_));
             const auto delay = static_cast<std::int16_t>(static_cast<std::uint16_t>(path / 8));
             const auto piece = frame.subspan(at, kEchoPieceSamples);
             echo_->NearEnd(piece, result, delay);

@@ -32,6 +32,7 @@ struct FakeWaveState {
     std::uint64_t consumed = 0;         // output samples played, input samples read
     std::uint32_t capacity = 1U << 20;  // output samples the device holds
     WaveResult writeResult = WaveResult::Ok;
+    int positionReads = 0;  // each one a round through the sound system on a real device
 };
 
 class FakeWaveOut final : public platform::WaveOut {
@@ -56,7 +57,10 @@ class FakeWaveOut final : public platform::WaveOut {
     std::uint32_t Queued() override {
         return static_cast<std::uint32_t>(state_.samples.size() - state_.consumed);
     }
-    std::uint64_t Position() override { return state_.consumed; }
+    std::uint64_t Position() override {
+        ++state_.positionReads;
+        return state_.consumed;
+    }
     WaveResult Pause() override { return WaveResult::Ok; }
     WaveResult Restart() override { return WaveResult::Ok; }
     void Reset() override { state_.consumed = state_.samples.size(); }
@@ -87,7 +91,10 @@ class FakeWaveIn final : public platform::WaveIn {
         state_.consumed += n;
         return n;
     }
-    std::uint64_t Position() override { return state_.samples.size(); }
+    std::uint64_t Position() override {
+        ++state_.positionReads;
+        return state_.samples.size();
+    }
     void Reset() override { state_.consumed = state_.samples.size(); }
     void Close() override { state_.open = false; }
 

@@ -292,6 +292,19 @@ TEST_F(AudioManagerTest, CapturedFramesPassTheEchoSuppressorAndGoToTheCodecs) {
     EXPECT_EQ(echo.restarts, 1);
 }
 
+// The echo path of each 10 ms piece is what the speaker still holds and what is recorded and not yet
+// processed; the devices are asked for their positions once a frame, not once a piece.
+TEST_F(AudioManagerTest, TheEchoPathShrinksPieceByPieceFromOneLookAtTheDevices) {
+    StartCall();
+    const int outputReads = devices.output().positionReads;
+    const int inputReads = devices.input().positionReads;
+    Speak(1000);
+    Tick();
+    EXPECT_EQ(echo.delays, (std::vector<std::int16_t>{100, 90, 80, 70, 60, 50, 40, 30, 20, 10}));
+    EXPECT_EQ(devices.output().positionReads - outputReads, 1);
+    EXPECT_EQ(devices.input().positionReads - inputReads, 1);
+}
+
 TEST_F(AudioManagerTest, SilenceStopsSendingAfterTheHangOverAndIsCountedIntoTheNextFrame) {
     StartCall();
     Speak(1000);
