@@ -71,12 +71,12 @@ QLabel* MakeProblemLabel(QWidget* parent) {
 ReportButtonRow::ReportButtonRow(QDialog& dialog, QTableWidget& list,
                                  std::initializer_list<ReportButton> buttons, const char* doneKey)
     : list_(list), layout_(new QHBoxLayout) {
-    for (const ReportButton& spec : buttons) {
-        auto* button = new QPushButton(DialogText(spec.key, spec.text), &dialog);
-        QObject::connect(button, &QPushButton::clicked, &dialog, spec.onClick);
+    for (const ReportButton& entry : buttons) {
+        auto* button = new QPushButton(DialogText(entry.key, entry.text), &dialog);
+        QObject::connect(button, &QPushButton::clicked, &dialog, entry.onClick);
         layout_->addWidget(button);
         buttons_.push_back(button);
-        if (spec.needsRow) rowButtons_.push_back(button);
+        if (entry.needsRow) rowButtons_.push_back(button);
     }
     layout_->addStretch();
     done_ = new QPushButton(DialogText(doneKey, "Done"), &dialog);
