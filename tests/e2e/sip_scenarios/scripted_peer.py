@@ -853,7 +853,8 @@ def early_media(peer):
 def a_200_crossing_our_cancel(peer):
     call = Call.incoming(peer, dial(peer, "bob"))
     call.answer(180, "Ringing")
-    log("HANGUP")  # the user gives up while it rings
+    time.sleep(1)  # the user sees it ring, then gives up
+    log("HANGUP")
     cancel = peer.request("CANCEL", call.call_id)
     if cancel.get("via") != call.invite.get("via") or cancel.cseq[0] != call.invite.cseq[0]:
         raise Failure("the CANCEL is not of the INVITE's transaction")
@@ -873,7 +874,8 @@ def refusing_a_ringing_call(peer):
     call = Call(peer)
     call.offer()
     peer.take(lambda m: not m.is_request and m.call_id == call.call_id and m.status == 180, what="180 Ringing")
-    log("HANGUP")  # the user refuses the call
+    time.sleep(1)  # the user sees it ring, then refuses it
+    log("HANGUP")
     began = time.monotonic()
     final = call.final(timeout=10)
     took = time.monotonic() - began
