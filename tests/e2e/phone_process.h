@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/child_process.h"
+
 extern char** environ;
 
 namespace ringwell::testing {
@@ -46,12 +48,8 @@ class PhoneProcess {
         }
         env.push_back("XDG_CONFIG_HOME=" + configHome.string());
 
-        std::vector<char*> argp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> argp = SpawnPointers(argv);
+        std::vector<char*> envp = SpawnPointers(env);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

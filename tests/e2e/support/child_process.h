@@ -15,6 +15,16 @@ namespace ringwell::testing {
 inline constexpr auto kServerStartBound = std::chrono::seconds(15);
 inline constexpr auto kServerStopBound = std::chrono::seconds(5);
 
+// The pointer list that posix_spawn takes: each entry's characters, then a null. It stays valid while
+// `items` lives unchanged.
+inline std::vector<char*> SpawnPointers(std::vector<std::string>& items) {
+    std::vector<char*> pointers;
+    pointers.reserve(items.size() + 1);
+    for (auto& item : items) pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 class ChildProcess {
   public:
     // Starts the program (looked up in PATH) with the arguments; the environment is the test's with the
