@@ -30,6 +30,7 @@
 #include "ui/dialogs/call_history_dialog.h"
 #include "ui/dialogs/contact_csv_dialog.h"
 #include "ui/main_window.h"
+#include "ui/main_window_fixture.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_test_support.h"
 
@@ -99,38 +100,8 @@ void AnswerFileDialog(const std::filesystem::path& path, std::function<void()> n
     });
 }
 
-class BookMenuTest : public SettingsTest {
+class BookMenuTest : public MainWindowFixture {
   protected:
-    void SetUp() override {
-        Toolkit();
-        SetSettingsStore(store_.get());
-        LoadIni(resources::DefaultSettingsIni());
-        LoadIni("[general]\nDomain=example.net\n");
-        sip_ = MakeComponent<RecordingSipManager>();
-        sip_->RegisterAll(owner_.Target());
-        UiManagerHost host;
-        host.runToolkitLoop = false;
-        ui_ = MakeComponent<CUiManager>(std::move(host));
-        ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
-        VsGetWorkDispatcher().Notify(1, true);
-        VsGetWorkDispatcher().Notify(2, true);
-        window_ = dynamic_cast<MainWindow*>(ui_->GetView());
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(sip_->WaitForCalls(3));  // start-up and the two volumes
-        seen_ = sip_->Texts().size();
-    }
-
-    void TearDown() override {
-        CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
-        dispatcher.Notify(5, true);
-        ui_->UnregisterAll();
-        sip_->UnregisterAll();
-        dispatcher.ReleaseComponents();
-        ui_.reset();
-        sip_.reset();
-        SetSettingsStore(nullptr);
-    }
-
     // Picks the menu entry as the user would, after the dialogs it opens have been given their answers.
     void Choose(const char* text) {
         window_->Menu()->popup(window_->mapToGlobal(QPoint(0, 0)));
@@ -142,16 +113,6 @@ class BookMenuTest : public SettingsTest {
         QApplication::processEvents();
         EXPECT_EQ(PendingAnswers(), 0) << text << " did not open the dialogs it should";
         PendingAnswers() = 0;
-    }
-
-    // The SIP manager's calls since the last look, once `count` of them have arrived.
-    std::vector<std::string> Calls(std::size_t count) {
-        EXPECT_TRUE(sip_->WaitForCalls(seen_ + count));
-        const auto all = sip_->Texts();
-        std::vector<std::string> calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, all.size())),
-                                       all.end());
-        seen_ = all.size();
-        return calls;
     }
 
     // The import as a user runs it: the options as they stand, the file, and the message at the end.
@@ -181,12 +142,6 @@ class BookMenuTest : public SettingsTest {
         entry.ProxyList()->setCurrentIndex(proxy);
         Click(entry.DoneButton());
     }
-
-    OwnerThread owner_;
-    ComponentPtr<RecordingSipManager> sip_;
-    ComponentPtr<CUiManager> ui_;
-    MainWindow* window_ = nullptr;
-    std::size_t seen_ = 0;
 };
 
 TEST_F(BookMenuTest, TheMenuOffersTheBookTheHistoriesAndTheContactFiles) {

@@ -30,60 +30,14 @@
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/dialogs/splash_screen.h"
 #include "ui/main_window.h"
+#include "ui/main_window_fixture.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_test_support.h"
 
 namespace ringwell::testing {
 namespace {
 
-class MainWindowTest : public SettingsTest {
-  protected:
-    void SetUp() override {
-        Toolkit();
-        SetSettingsStore(store_.get());
-        LoadIni(resources::DefaultSettingsIni());
-        LoadIni("[general]\nDomain=example.net\n");
-        sip_ = MakeComponent<RecordingSipManager>();
-        sip_->RegisterAll(owner_.Target());
-        UiManagerHost host;
-        host.runToolkitLoop = false;
-        ui_ = MakeComponent<CUiManager>(std::move(host));
-        ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
-        VsGetWorkDispatcher().Notify(1, true);
-        VsGetWorkDispatcher().Notify(2, true);
-        window_ = dynamic_cast<MainWindow*>(ui_->GetView());
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(sip_->WaitForCalls(3));  // start-up and the two volumes
-        seen_ = sip_->Texts().size();
-    }
-
-    void TearDown() override {
-        CVsWorkDispatcher& dispatcher = VsGetWorkDispatcher();
-        dispatcher.Notify(5, true);
-        ui_->UnregisterAll();
-        sip_->UnregisterAll();
-        dispatcher.ReleaseComponents();
-        ui_.reset();
-        sip_.reset();
-        SetSettingsStore(nullptr);
-    }
-
-    // The SIP manager's calls after the step, once they have arrived.
-    std::vector<std::string> Calls(std::size_t count) {
-        EXPECT_TRUE(sip_->WaitForCalls(seen_ + count));
-        const auto all = sip_->Texts();
-        std::vector<std::string> calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, all.size())),
-                                       all.end());
-        seen_ = all.size();
-        return calls;
-    }
-
-    OwnerThread owner_;
-    ComponentPtr<RecordingSipManager> sip_;
-    ComponentPtr<CUiManager> ui_;
-    MainWindow* window_ = nullptr;
-    std::size_t seen_ = 0;
-};
+using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {
     ui_->ShowRegistrationState(2);
