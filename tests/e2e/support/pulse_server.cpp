@@ -55,6 +55,9 @@ bool PulseServer::StartRecording(const std::string& sink) {
     const std::vector<std::string> argv = {
         "parec", "--device=" + sink + ".monitor",     "--format=s16le", "--rate=8000", "--channels=1",
         "--raw", (folder_ / (sink + ".raw")).string()};
+    // A recording left by an earlier one would be counted before the new recorder truncates it.
+    std::error_code ignored;
+    std::filesystem::remove(folder_ / (sink + ".raw"), ignored);
     auto& recorder = recorders_[sink];
     recorder = std::make_unique<ChildProcess>(argv, ClientEnvironment());
     return recorder->Started();
