@@ -61,6 +61,10 @@ CSipLine* CallControl::FindByCallId(const CVsString& callId) const {
     return nullptr;
 }
 
+bool CallControl::HasCalls() const {
+    return std::any_of(lines_.begin(), lines_.end(), [](const auto& l) { return !l->removed; });
+}
+
 bool CallControl::HasFreeLine() const {
     if (manager_.IsSuspended()) return false;
     for (std::uint32_t n = 1; n <= manager_.LineCounts().total; ++n) {
@@ -358,6 +362,13 @@ void CallControl::HangUp(LineId lineId) {
             return;
         }
     }
+}
+
+void CallControl::HangUpAll() {
+    std::vector<LineId> held;
+    for (const auto& line : lines_)
+        if (!line->removed) held.push_back(line->line);
+    for (const LineId line : held) HangUp(line);
 }
 
 void CallControl::TransferCall(LineId lineId, std::string_view target) {

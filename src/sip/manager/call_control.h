@@ -36,6 +36,8 @@ class CallControl {
                    std::string_view displayText);
     void SelectLine(LineId line);
     void HangUp(LineId line);
+    // Ends every call as the user would end it one by one: when the phone closes.
+    void HangUpAll();
     void TransferCall(LineId line, std::string_view target);
     void TransferToLine(LineId a, LineId b);
     void SetIdleLineState(LineId line, bool idleFlag);
@@ -67,6 +69,8 @@ class CallControl {
     [[nodiscard]] CSipLine* FindLine(LineId line) const;
     [[nodiscard]] CSipLine* FindByCallId(const CVsString& callId) const;
     [[nodiscard]] bool HasFreeLine() const;
+    // True while a line still holds a call, ending ones included.
+    [[nodiscard]] bool HasCalls() const;
     // 0 when every line is taken.
     [[nodiscard]] std::uint32_t ChooseIncomingLine(bool includeHidden) const;
     [[nodiscard]] bool LineForwardsCalls(std::uint32_t account) const;

@@ -168,6 +168,7 @@ void CSipManagerComponent::SetSilenceDetectionLevel(std::uint32_t level) {
 void CSipManagerComponent::ReportAudioError(std::uint32_t code) { peers_.UiAudioError(code); }
 void CSipManagerComponent::BeginClosing() {
     if (!sip_) return;
+    sip_->Calls().HangUpAll();
     sip_->Transport().SetClosing(true);
     sip_->Registrar().BeginClosing();
 }

@@ -5,6 +5,7 @@
 
 #include "core/system/vs_random.h"
 #include "settings/settings_store.h"
+#include "sip/manager/call_control.h"
 #include "sip/manager/digest_response.h"
 #include "sip/manager/sip_protocol_manager.h"
 #include "sip/manager/sip_registration.h"
@@ -256,7 +257,8 @@ void SipRegistrar::RunStartupStep(std::uint64_t now) {
             lastOverall_ = static_cast<std::int32_t>(overall);
             manager_.Peers().UiOverallStatus(overall);
         }
-        if (closing_ && !anyPending && !closingReported_) {
+        // Closing is complete once every account is unbound and every call has ended.
+        if (closing_ && !anyPending && !closingReported_ && !manager_.Calls().HasCalls()) {
             closingReported_ = true;
             const std::uint32_t type = manager_.FirewallTypeCode();
             if (type == 8 || type == 9) manager_.Peers().RtpFirewallType(0);

@@ -1,7 +1,8 @@
 // The real phone in calls with a user agent that we did not write, both registered with the proxy: it
 // answers a call by itself when auto-answer is on, places a call to the address that a later start hands
 // it, lets a caller cancel while it rings, takes a busy refusal, and stays in a call that the far end
-// holds and resumes. Every request within a call follows the record route.
+// holds and resumes, and hangs up when it is closed in mid-call. Every request within a call follows the
+// record route.
 #include <gtest/gtest.h>
 
 #include "e2e/sip_phone/phone_call_world.h"
@@ -101,6 +102,20 @@ TEST_F(PhoneCallTest, StaysInTheCallThatTheFarEndHoldsAndResumes) {
     }
     EXPECT_FALSE(HasEvent(bob_, "CALL_CLOSED")) << bob_.Log();
     HangsUp(bob_);
+}
+
+// Closed in mid-call, the phone hangs up before it goes: bob's call ends with the phone's BYE, not with a
+// time-out, and the phone is gone within its bound.
+TEST_F(PhoneCallTest, HangsUpItsCallWhenClosedInMidCall) {
+    StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n");
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    const auto logged = network_.Proxy().Log().size();
+    EXPECT_EQ(phone_->Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone_->Process().Output();
+    const auto closed = bob_.WaitForEvent("CALL_CLOSED", std::chrono::seconds(5));
+    ASSERT_TRUE(closed) << bob_.Log() << phone_->Process().Output();
+    EXPECT_TRUE(network_.Proxy().WaitForLog("routed BYE within a dialog", std::chrono::seconds(5), logged))
+        << network_.Proxy().Log();
 }
 
 }  // namespace

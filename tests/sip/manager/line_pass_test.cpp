@@ -35,6 +35,24 @@ TEST_F(LinePass, WhileLoggingOffNoNewCallOrTransferIsTaken) {
     EXPECT_FALSE(manager_.Calls().HasFreeLine());
 }
 
+// Closing the phone ends its calls as the user would: a BYE for the call that is up, a refusal for the
+// one that rings; closing is done only once the BYE is answered.
+TEST_F(LinePass, ClosingEndsEveryCallBeforeItIsDone) {
+    Connect();
+    Ring();
+    manager_.Calls().HangUpAll();
+    manager_.Registrar().BeginClosing();
+    Advance(250);
+    const auto bye = LastSent(SipMethod::Bye);
+    ASSERT_TRUE(bye);
+    EXPECT_TRUE(LastResponse(486)) << "the ringing call is refused";
+    EXPECT_FALSE(peers_.Saw("ui.closed"));
+    Inject(Answer(*bye, 200, "OK"));
+    Advance(250);
+    EXPECT_TRUE(peers_.Saw("ui.end 1"));
+    EXPECT_TRUE(peers_.Saw("ui.closed"));
+}
+
 TEST_F(LinePass, AnAutoAnswerThatMustWaitStillTimesOut) {
     manager_.MutableSettings().autoAnswer = true;
     manager_.MutableSettings().autoAnswerMs = 1000;
