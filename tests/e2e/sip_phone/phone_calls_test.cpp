@@ -1,8 +1,8 @@
 // The real phone in calls with a user agent that we did not write, both registered with the proxy: it
 // answers a call by itself when auto-answer is on, places a call to the address that a later start hands
 // it, lets a caller cancel while it rings, takes a busy refusal, and stays in a call that the far end
-// holds and resumes, and hangs up when it is closed in mid-call. Every request within a call follows the
-// record route.
+// holds and resumes, and hangs up when it is closed in mid-call, or just closes when the network is gone.
+// Every request within a call follows the record route.
 #include <gtest/gtest.h>
 
 #include "e2e/sip_phone/phone_call_world.h"
@@ -116,6 +116,17 @@ TEST_F(PhoneCallTest, HangsUpItsCallWhenClosedInMidCall) {
     ASSERT_TRUE(closed) << bob_.Log() << phone_->Process().Output();
     EXPECT_TRUE(network_.Proxy().WaitForLog("routed BYE within a dialog", std::chrono::seconds(5), logged))
         << network_.Proxy().Log();
+}
+
+// With the network gone in mid-call, neither the BYE nor the unregistration can get an answer: the phone
+// still closes cleanly within its bound.
+TEST_F(PhoneCallTest, ClosesPromptlyInMidCallWithTheNetworkGone) {
+    StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n");
+    ASSERT_TRUE(bob_.Command("dial", AliceUri()));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_.Log() << PhoneLog();
+    const auto down = RunCommand({"ip", "link", "set", "v0", "down"});
+    ASSERT_EQ(down.code, 0) << down.output;
+    EXPECT_EQ(phone_->Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone_->Process().Output();
 }
 
 }  // namespace
