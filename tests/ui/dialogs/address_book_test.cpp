@@ -1,6 +1,11 @@
 #include "ui/dialogs/address_book.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 
 #include "book_fixture.h"
 
@@ -93,6 +98,50 @@ TEST(PhoneTypes, NamesFollowTheTypeTable) {
     } cases[] = {{0, "Work"}, {1, "Home"}, {2, "Cell"}, {3, ""}, {4, "Work"}, {7, "Work"}};
     for (const auto& c : cases) EXPECT_EQ(GetPhoneTypeName(c.type), c.name) << c.type;
     EXPECT_EQ(PhoneTypeNames().size(), 3U);
+}
+
+// The phone killed at any moment while it saves: each round's child rewrites the book and the account
+// for ever, growing and shrinking the list, and is killed at a random moment. What the next start reads
+// always holds the account and every contact that was there before.
+TEST_F(AddressBook, KilledWhileSavingItNeverLosesAnAccountOrAContact) {
+    std::vector<AddressBookEntry> kept;
+    for (int i = 0; i < 200; ++i)
+        kept.push_back(
+            {"Contact " + std::to_string(i), "sip:c" + std::to_string(i) + "@example.com", "", 0, 0});
+    store_->SetSetting("general:Username", "ann", false);
+    store_->SetSetting("general:ProxyServer", "sip.example.net", false);
+    ASSERT_FALSE(SaveAddressBook(*store_, kept));
+
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
+    std::uint32_t saves = 0;  // of the children, as the last of them left it
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CSettingsStore store;
+            for (std::uint32_t n = 0;; ++n) {
+                store.SetSettingInt("general:SavedRound", n, false);
+                (void)(n % 2 == 0
+                           ? AppendAddressBookEntry(store, {"Extra", "sip:extra@example.com", "", 0, 0})
+                           : SaveAddressBook(store, kept));
+            }
+        }
+        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        Restart();
+        ASSERT_EQ(store_->GetSetting("general:Username", "").str(), "ann") << "round " << round;
+        ASSERT_EQ(store_->GetSetting("general:ProxyServer", "").str(), "sip.example.net")
+            << "round " << round;
+        const auto book = LoadAddressBook(*store_);
+        ASSERT_GE(book.size(), kept.size()) << "round " << round;
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), book.begin())) << "round " << round;
+        saves += store_->GetSettingInt("general:SavedRound", 0);
+    }
+    EXPECT_GT(saves, 0U) << "no child got as far as saving: the kills proved nothing";
 }
 
 }  // namespace
