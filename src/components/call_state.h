@@ -59,6 +59,8 @@ constexpr bool In(CallState state, std::int32_t first, std::int32_t last) {
 }  // namespace call_state_detail
 
 [[nodiscard]] constexpr bool IsLineIdle(CallState s) { return call_state_detail::In(s, 0, 2); }
+// An incoming call that is not answered yet: offered, waiting or ringing.
+[[nodiscard]] constexpr bool IsLineIncoming(CallState s) { return call_state_detail::In(s, 3, 5); }
 [[nodiscard]] constexpr bool IsLineStateIn3To4(CallState s) { return call_state_detail::In(s, 3, 4); }
 [[nodiscard]] constexpr bool IsLineState5(CallState s) { return s == CallState::IncomingRinging; }
 [[nodiscard]] constexpr bool IsLineState3Or6(CallState s) {

@@ -19,10 +19,6 @@ constexpr std::uint32_t kMessageForwardingToVoiceMail = 27;
 constexpr std::uint32_t kMessageForwardingIncoming = 28;
 constexpr std::uint32_t kMessageTransferringNow = 47;
 
-bool InRange(CallState s, std::int32_t first, std::int32_t last) {
-    return ToCode(s) >= first && ToCode(s) <= last;
-}
-
 // A Replaces value names its Call-ID as user and host.
 CVsString CallIdOf(const CSipUri& replaces) {
     if (replaces.User().IsEmpty()) return replaces.Host();
@@ -149,7 +145,7 @@ void CallControl::SetLineState(CSipLine& line, CallState state) {
     peers.AudioAddLine(line.line);
     peers.AudioSetLineState(line.line, state);
     const bool ringing =
-        InRange(state, 3, 5) && !LineForwardsCalls(line.account) && !manager_.Settings().doNotDisturb;
+        IsLineIncoming(state) && !LineForwardsCalls(line.account) && !manager_.Settings().doNotDisturb;
     peers.UiLineState(line.line, line.account, state, ringing);
     peers.RtpCallState(line.line, state);
 
@@ -279,7 +275,7 @@ void CallControl::PlaceCall(LineId lineId, std::string_view dialString, std::uin
         SetLineState(*line, CallState::LineChosen);
     } else {
         line->account = account;
-        if (ToCode(line->state) >= 3) return FailPlacement(lineId);
+        if (!IsLineIdle(line->state)) return FailPlacement(lineId);
     }
     const CSipUri target = DialTarget(dialString, manager_.Account(static_cast<std::int32_t>(account)));
     if (target.IsEmpty()) return FailPlacement(lineId);
@@ -308,7 +304,7 @@ void CallControl::SelectLine(LineId lineId) {
     if (!lineId.IsNone() && lineId.value() > manager_.LineCounts().total) return;
     if (lineId == active_) return;
     if (CSipLine* old = FindLine(active_)) {
-        if (ToCode(old->state) < 3 || old->state == CallState::Busy || old->state == CallState::Reorder)
+        if (IsLineIdle(old->state) || old->state == CallState::Busy || old->state == CallState::Reorder)
             HangUp(old->line);
     }
     if (!lineId.IsNone() && FindLine(lineId) == nullptr) {
@@ -406,7 +402,7 @@ void CallControl::TransferToLine(LineId a, LineId b) {
 
 void CallControl::SetIdleLineState(LineId lineId, bool idleFlag) {
     CSipLine* line = FindLine(lineId);
-    if (line == nullptr || line->removed || ToCode(line->state) >= 3) return;
+    if (line == nullptr || line->removed || !IsLineIdle(line->state)) return;
     SetLineState(*line, idleFlag ? CallState::LineChosenIdle : CallState::LineChosen);
 }
 
@@ -423,7 +419,7 @@ void CallControl::SendDtmf(LineId lineId, std::uint32_t digit, bool playLocally,
 
 void CallControl::RejectLine(LineId lineId) {
     CSipLine* line = FindLine(lineId);
-    if (line == nullptr || !InRange(line->state, 3, 5)) return;
+    if (line == nullptr || !IsLineIncoming(line->state)) return;
     manager_.Peers().UiLineText(line->line, 3, manager_.Peers().UiMessage(kMessageForwardingIncoming));
     SetLineState(*line, CallState::Ending);
     CLineRecord record;
@@ -433,7 +429,7 @@ void CallControl::RejectLine(LineId lineId) {
 
 void CallControl::SendLineToVoiceMail(LineId lineId) {
     CSipLine* line = FindLine(lineId);
-    if (line == nullptr || !InRange(line->state, 3, 5)) return;
+    if (line == nullptr || !IsLineIncoming(line->state)) return;
     manager_.Peers().UiLineText(line->line, 1, manager_.Peers().UiMessage(kMessageForwardingIncoming));
     SetLineState(*line, CallState::ForwardingRinging);
 }
@@ -556,7 +552,7 @@ void CallControl::UpdateLineStates() {
             if (l->removed) continue;
             if (l->inConference) {
                 ++in;
-            } else if (InRange(l->state, 15, 18) && (!secure || IsEncrypted(*l))) {
+            } else if (IsLineStateIn15To18(l->state) && (!secure || IsEncrypted(*l))) {
                 ++candidates;
             }
         }
@@ -660,7 +656,7 @@ void CallControl::EvaluateConference(bool join) {
             if (l->removed) continue;
             if (l->inConference) {
                 ++in;
-            } else if (InRange(l->state, 15, 18) && (!secure || IsEncrypted(*l))) {
+            } else if (IsLineStateIn15To18(l->state) && (!secure || IsEncrypted(*l))) {
                 ++candidates;
             }
         }
@@ -676,7 +672,7 @@ void CallControl::EvaluateConference(bool join) {
         peers.AudioSetConference(true);
         for (auto& l : lines_) {
             if (l->removed) continue;
-            if (InRange(l->state, 15, 18)) {
+            if (IsLineStateIn15To18(l->state)) {
                 l->inConference = !secure || IsEncrypted(*l);
             } else {
                 l->inConference = false;
@@ -697,7 +693,7 @@ void CallControl::EvaluateConference(bool join) {
 
 bool CallControl::IsEstablished(const CVsString& callId) const {
     const CSipLine* line = FindByCallId(callId);
-    return line != nullptr && !line->removed && InRange(line->state, 15, 18);
+    return line != nullptr && !line->removed && IsLineStateIn15To18(line->state);
 }
 
 int CallControl::ScreenIncomingInvite(CSipDialog& dialog, const CSipMessage& request) {
@@ -772,7 +768,7 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
     if (line->removed || line->state == CallState::Busy || line->state == CallState::Reorder) return;
 
     ReportProgress(*line, t);
-    const bool ending = InRange(line->state, 19, 24);
+    const bool ending = IsLineStateIn19To24(line->state);
     const RequestKind kind = t.record.kind;
 
     if (t.IsProvisional()) {
