@@ -245,8 +245,7 @@ void CSipManagerComponent::SetTunnelServerAddress(Ipv4Address address, bool forc
     }
     server.SetPort(0);
     sip_->SetTunnelServer(server);
-    const std::uint32_t type = sip_->FirewallTypeCode();
-    if (type == 8 || type == 9) {
+    if (sip_->IsTunnelled()) {
         peers_.TunnelReestablish();
         sip_->Registrar().ReloadAccounts();
     }

@@ -357,9 +357,7 @@ CSipUri CSipProtocolManager::LineUri(std::int32_t slot) {
     if (externalPort_ != 0 && !natAddress_.IsEmpty())
         local = CVsInetAddress(natAddress_.GetAddress(), externalPort_);
     // Through the tunnel the phone is reached at the server's address, on its SIP channel.
-    if ((firewallType_ == 8 || firewallType_ == 9) && !tunnelServer_.IsEmpty() &&
-        tunnelServer_.GetPort() != 0)
-        local = tunnelServer_;
+    if (IsTunnelled() && !tunnelServer_.IsEmpty() && tunnelServer_.GetPort() != 0) local = tunnelServer_;
     CSipUri uri;
     uri.ClearComponents();
     if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());

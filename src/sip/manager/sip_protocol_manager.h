@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/firewall_type.h"
 #include "core/text/vs_string.h"
 #include "nat/stun/stun_network.h"
 #include "nat/stun/stun_port_probe.h"
@@ -87,6 +88,11 @@ class CSipProtocolManager final : public ISipDialogHost {
     [[nodiscard]] const SipLineCounts& LineCounts() const { return lineCounts_; }
     [[nodiscard]] SipCodecTable& Codecs() { return codecs_; }
     [[nodiscard]] std::uint32_t FirewallTypeCode() const { return firewallType_; }
+    // SIP travels through the Burrow tunnel.
+    [[nodiscard]] bool IsTunnelled() const {
+        const auto type = FirewallTypeFromCode(firewallType_);
+        return type && IsTunnelledFirewallType(*type);
+    }
     [[nodiscard]] bool IsStopping() const { return stopping_; }
     // Suspended while the phone logs off: no line counts as free, a new call is busy, and the last
     // unregistrations do not back off.

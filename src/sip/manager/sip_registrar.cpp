@@ -18,20 +18,29 @@ namespace {
 // A registration Call-ID needs a host; this one names no real host.
 constexpr std::string_view kPlaceholderHost = "ringwell.invalid";
 
-std::uint32_t Fold(std::uint32_t overall, std::uint32_t status, bool usable) {
+using Status = RegistrationStatus;
+
+// The overall status with one more account's: a failure outweighs a time-out, which outweighs the rest.
+Status Fold(Status overall, Status status, bool usable) {
+    const bool quiet = overall == Status::None || overall == Status::Pending ||
+                       overall == Status::Registered || overall == Status::NotStarted;
     switch (status) {
-        case 1:
-            return usable && overall <= 3 ? 1 : overall;
-        case 2:
-            return (overall == 0 || overall == 2 || overall == 3) ? 2 : overall;
-        case 4:
-            return 4;
-        case 5:
-            return (overall <= 3 || overall == 5) ? 5 : overall;
+        case Status::Pending:
+            return usable && quiet ? Status::Pending : overall;
+        case Status::Registered:
+            return overall == Status::None || overall == Status::Registered || overall == Status::NotStarted
+                       ? Status::Registered
+                       : overall;
+        case Status::Failed:
+            return Status::Failed;
+        case Status::TimedOut:
+            return quiet || overall == Status::TimedOut ? Status::TimedOut : overall;
         default:
             return overall;
     }
 }
+
+std::uint32_t Code(Status status) { return static_cast<std::uint32_t>(status); }
 
 }  // namespace
 
@@ -130,7 +139,7 @@ void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
         }
         if (!r->reported && r->registered) {
             r->reported = true;
-            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(r->slot), 2);
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(r->slot), Code(Status::Registered));
         }
         return;
     }
@@ -157,9 +166,8 @@ void SipRegistrar::SendKeepAlives(CSipRegistration& r, std::uint64_t now) {
     if (!s.keepAlives || account.GetDirectDialIP() || !account.ShouldRegister()) return;
     if (r.lastKeepAlive + manager_.KeepAliveInterval() >= now) return;
     r.lastKeepAlive = now;
-    const std::uint32_t type = manager_.FirewallTypeCode();
-    if (type == 8 || type == 9) return;
-    const auto firewall = static_cast<FirewallType>(type);
+    if (manager_.IsTunnelled()) return;
+    const auto firewall = static_cast<FirewallType>(manager_.FirewallTypeCode());
     const AddressList targets = account.ShouldUseOutboundProxy(firewall, manager_.Resolver())
                                     ? account.GetOutboundProxyTargets(true, manager_.Resolver())
                                     : account.GetProxyTargets(true, manager_.Resolver());
@@ -188,15 +196,16 @@ void SipRegistrar::Queue(CSipRegistration& r, std::uint64_t now) {
     dialog->PostRequest(record);
 }
 
-std::uint32_t SipRegistrar::Work(CSipRegistration& r, std::uint64_t now, bool& stillPending, bool& usable) {
+RegistrationStatus SipRegistrar::Work(CSipRegistration& r, std::uint64_t now, bool& stillPending,
+                                      bool& usable) {
     SendKeepAlives(r, now);
     usable = IsUsable(r, now);
     const bool bound = r.boundUntil > now;
     if (r.requestQueued || !usable) {
         if (usable) stillPending = true;
-        return bound ? 2 : 1;
+        return bound ? Status::Registered : Status::Pending;
     }
-    if (!r.account.ShouldRegister()) return 2;
+    if (!r.account.ShouldRegister()) return Status::Registered;
 
     const std::uint64_t interval = RefreshInterval(r.expires, manager_.Settings().reregisterMs);
     if (r.lastAttempt == 0 || r.lastAttempt + interval < now) {
@@ -226,42 +235,41 @@ std::uint32_t SipRegistrar::Work(CSipRegistration& r, std::uint64_t now, bool& s
         }
     }
 
-    std::uint32_t status = 0;
+    Status status = Status::None;
     bool settled = false;
     if (closing_) {
         settled = !(r.hasRegistered && !r.attemptedWhileClosing);
-        status = settled ? 2 : 1;
+        status = settled ? Status::Registered : Status::Pending;
     } else if (bound && !r.pending) {
-        status = 2;
+        status = Status::Registered;
         settled = true;
     } else {
-        status = r.pending ? 1 : (r.timedOut ? 5 : 4);
+        status = r.pending ? Status::Pending : (r.timedOut ? Status::TimedOut : Status::Failed);
     }
     if (!settled) {
         stillPending = true;
         if (r.lastAttempt == 0 || r.lastAttempt + r.retryInterval <= now) {
             Queue(r, now);
             // A binding that still holds is still the truth while its refresh is under way.
-            if (status == 1 && bound) status = 2;
-            if (status == 5 && r.hasRegistered) status = 1;
+            if (status == Status::Pending && bound) status = Status::Registered;
+            if (status == Status::TimedOut && r.hasRegistered) status = Status::Pending;
         }
     }
     return status;
 }
 
 void SipRegistrar::RunStartupStep(std::uint64_t now) {
-    std::uint32_t overall = 3;
+    Status overall = Status::NotStarted;
     bool anyPending = false;
     auto finish = [&] {
         if (!tunnelDetectionStarted_ && static_cast<std::int32_t>(overall) != lastOverall_) {
             lastOverall_ = static_cast<std::int32_t>(overall);
-            manager_.Peers().UiOverallStatus(overall);
+            manager_.Peers().UiOverallStatus(Code(overall));
         }
         // Closing is complete once every account is unbound and every call has ended.
         if (closing_ && !anyPending && !closingReported_ && !manager_.Calls().HasCalls()) {
             closingReported_ = true;
-            const std::uint32_t type = manager_.FirewallTypeCode();
-            if (type == 8 || type == 9) manager_.Peers().RtpFirewallType(0);
+            if (manager_.IsTunnelled()) manager_.Peers().RtpFirewallType(0);
             manager_.Peers().UiClosingComplete();
         }
     };
@@ -298,18 +306,17 @@ void SipRegistrar::RunStartupStep(std::uint64_t now) {
         }
         return finish();
     }
-    const std::uint32_t type = manager_.FirewallTypeCode();
-    if ((type == 8 || type == 9) &&
+    if (manager_.IsTunnelled() &&
         (manager_.TunnelServer().IsEmpty() || manager_.TunnelServer().GetPort() == 0)) {
         return finish();
     }
     for (auto& [slot, r] : slots_) {
         bool usable = false;
-        const std::uint32_t status = Work(*r, now, anyPending, usable);
+        const Status status = Work(*r, now, anyPending, usable);
         overall = Fold(overall, status, usable);
-        if (!r->lastReported || static_cast<std::uint32_t>(*r->lastReported) != status) {
-            r->lastReported = static_cast<RegistrationStatus>(status);
-            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), status);
+        if (r->lastReported != status) {
+            r->lastReported = status;
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), Code(status));
         }
     }
     finish();

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "core/text/vs_string.h"
+#include "sip/manager/sip_registration.h"
 
 namespace ringwell {
 
 class CSipProtocolManager;
 class CSipTransaction;
-struct CSipRegistration;
 class CSipAccount;
 
 class SipRegistrar {
@@ -55,7 +55,8 @@ class SipRegistrar {
 
   private:
     // The status of one account, with whether it still holds up the close.
-    std::uint32_t Work(CSipRegistration& registration, std::uint64_t now, bool& stillPending, bool& usable);
+    RegistrationStatus Work(CSipRegistration& registration, std::uint64_t now, bool& stillPending,
+                            bool& usable);
     bool IsUsable(CSipRegistration& registration, std::uint64_t now);
     void SendKeepAlives(CSipRegistration& registration, std::uint64_t now);
     void Queue(CSipRegistration& registration, std::uint64_t now);
