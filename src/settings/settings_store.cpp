@@ -107,7 +107,9 @@ void CSettingsStore::SetSetting(std::string_view key, std::string_view value, bo
         return;
     }
     if (persisted && persisted->type == RegistryType::String && persisted->text == value) return;
-    Restore(key);
+    // The new value replaces the persisted one in a single write: were the old one removed first, a
+    // process killed between the two writes would lose the setting.
+    RestoreMemory(key);
     Persist(key, RegistryValue::String(std::string(value)));
 }
 
@@ -123,12 +125,16 @@ void CSettingsStore::SetSettingInt(std::string_view key, std::uint32_t value, bo
         return;
     }
     if (persistedNumber && persisted->number == value) return;
-    Restore(key);
+    RestoreMemory(key);
     Persist(key, RegistryValue::Dword(value));
 }
 
 void CSettingsStore::Restore(std::string_view key) {
     if (ReadPersisted(key)) DeletePersisted(key);
+    RestoreMemory(key);
+}
+
+void CSettingsStore::RestoreMemory(std::string_view key) {
     const auto* saved = saved_.Lookup(key);
     if (saved == nullptr) return;
     if (saved->value.view() == kNoSavedValue) {

@@ -91,6 +91,7 @@ class CSettingsStore {
     void DeletePersisted(std::string_view key);
     // The restore step: drop the persisted value, bring back the saved memory value.
     void Restore(std::string_view key);
+    void RestoreMemory(std::string_view key);
     // The memory-only write: remember the memory value first overridden, then set the new one.
     void WriteMemory(std::string_view key, std::string_view value);
     [[nodiscard]] bool MemoryHolds(std::string_view key, std::string_view value) const;

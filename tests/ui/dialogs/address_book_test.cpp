@@ -100,9 +100,10 @@ TEST(PhoneTypes, NamesFollowTheTypeTable) {
     EXPECT_EQ(PhoneTypeNames().size(), 3U);
 }
 
-// The phone killed at any moment while it saves: each round's child rewrites the book and the account
-// for ever, growing and shrinking the list, and is killed at a random moment. What the next start reads
-// always holds the account and every contact that was there before.
+// The phone killed at any moment while it saves: each round's child changes the account's proxy and
+// rewrites the book for ever, growing and shrinking the list, and is killed at a random moment once its
+// first save is done. What the next start reads always holds the account, with one of its proxies, and
+// every contact that was there before.
 TEST_F(AddressBook, KilledWhileSavingItNeverLosesAnAccountOrAContact) {
     std::vector<AddressBookEntry> kept;
     for (int i = 0; i < 200; ++i)
@@ -114,19 +115,28 @@ TEST_F(AddressBook, KilledWhileSavingItNeverLosesAnAccountOrAContact) {
 
     std::mt19937 random(2026);
     std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
-    std::uint32_t saves = 0;  // of the children, as the last of them left it
     for (int round = 0; round < 40; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(saved[0]);
             CSettingsStore store;
-            for (std::uint32_t n = 0;; ++n) {
+            for (std::uint32_t n = 1;; ++n) {
                 store.SetSettingInt("general:SavedRound", n, false);
+                store.SetSetting("general:ProxyServer", n % 2 == 0 ? "sip.example.net" : "sip2.example.net",
+                                 false);
                 (void)(n % 2 == 0
                            ? AppendAddressBookEntry(store, {"Extra", "sip:extra@example.com", "", 0, 0})
                            : SaveAddressBook(store, kept));
+                if (n == 1 && (::write(saved[1], "s", 1) != 1 || ::close(saved[1]) != 0)) ::_exit(1);
             }
         }
+        ::close(saved[1]);
+        char mark = 0;
+        ASSERT_EQ(::read(saved[0], &mark, 1), 1) << "the child never saved";
+        ::close(saved[0]);
         ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -134,14 +144,13 @@ TEST_F(AddressBook, KilledWhileSavingItNeverLosesAnAccountOrAContact) {
 
         Restart();
         ASSERT_EQ(store_->GetSetting("general:Username", "").str(), "ann") << "round " << round;
-        ASSERT_EQ(store_->GetSetting("general:ProxyServer", "").str(), "sip.example.net")
-            << "round " << round;
+        const std::string proxy = store_->GetSetting("general:ProxyServer", "").str();
+        ASSERT_TRUE(proxy == "sip.example.net" || proxy == "sip2.example.net") << "round " << round;
         const auto book = LoadAddressBook(*store_);
         ASSERT_GE(book.size(), kept.size()) << "round " << round;
         EXPECT_TRUE(std::equal(kept.begin(), kept.end(), book.begin())) << "round " << round;
-        saves += store_->GetSettingInt("general:SavedRound", 0);
+        EXPECT_GE(store_->GetSettingInt("general:SavedRound", 0), 1U) << "round " << round;
     }
-    EXPECT_GT(saves, 0U) << "no child got as far as saving: the kills proved nothing";
 }
 
 }  // namespace
