@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "components/manager_names.h"
+#include "components/registration_status.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 #include "settings/enciphered_settings.h"
@@ -28,6 +29,9 @@ namespace {
 // Message ids of the registration states, while running and once closing has begun.
 constexpr std::uint32_t kMessageRegistered = 18;
 constexpr std::uint32_t kMessageNotRegistered = 19;
+constexpr std::uint32_t kMessageRegisterFailedNoProxy = 20;
+constexpr std::uint32_t kMessageRegisterFailed = 21;
+constexpr std::uint32_t kMessageRegisterTimedOut = 22;
 constexpr std::uint32_t kMessageLogoutRegistered = 23;
 constexpr std::uint32_t kMessageLogoutNotRegistered = 24;
 constexpr std::uint32_t kMessageConnectingTunnel = 48;
@@ -451,28 +455,28 @@ void CUiManager::OpenSettingsDialogOnRequest() {
 void CUiManager::ShowRegistrationState(std::uint32_t state) {
     if (stopping_) return;
     std::optional<std::uint32_t> message;
-    switch (state) {
-        case 1:
+    switch (static_cast<RegistrationStatus>(state)) {
+        case RegistrationStatus::Pending:
             message = closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
             break;
-        case 2:
+        case RegistrationStatus::Registered:
             message = closing_ ? kMessageLogoutRegistered : kMessageRegistered;
             break;
-        case 3:
-            message = 20;
+        case RegistrationStatus::NotStarted:
+            message = kMessageRegisterFailedNoProxy;
             break;
-        case 4:
-            message = 21;
+        case RegistrationStatus::Failed:
+            message = kMessageRegisterFailed;
             break;
-        case 5:
-            message = 22;
+        case RegistrationStatus::TimedOut:
+            message = kMessageRegisterTimedOut;
             break;
         default:
             break;
     }
-    if (state >= 1 && state <= 5) {
+    if (message) {
         const bool wasRegistered = registered_;
-        registered_ = state == 2 && !closing_;
+        registered_ = state == ToCode(RegistrationStatus::Registered) && !closing_;
         if (registered_ && !wasRegistered) RequestBalance();
     }
     if (message) SetStatus(GetUiMessage(*message).str());

@@ -40,8 +40,6 @@ Status Fold(Status overall, Status status, bool usable) {
     }
 }
 
-std::uint32_t Code(Status status) { return static_cast<std::uint32_t>(status); }
-
 }  // namespace
 
 std::uint64_t RefreshInterval(std::uint32_t expiresSeconds, std::uint64_t reregisterMs) {
@@ -139,7 +137,7 @@ void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
         }
         if (!r->reported && r->registered) {
             r->reported = true;
-            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(r->slot), Code(Status::Registered));
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(r->slot), ToCode(Status::Registered));
         }
         return;
     }
@@ -264,7 +262,7 @@ void SipRegistrar::RunStartupStep(std::uint64_t now) {
     auto finish = [&] {
         if (!tunnelDetectionStarted_ && static_cast<std::int32_t>(overall) != lastOverall_) {
             lastOverall_ = static_cast<std::int32_t>(overall);
-            manager_.Peers().UiOverallStatus(Code(overall));
+            manager_.Peers().UiOverallStatus(ToCode(overall));
         }
         // Closing is complete once every account is unbound and every call has ended.
         if (closing_ && !anyPending && !closingReported_ && !manager_.Calls().HasCalls()) {
@@ -316,7 +314,7 @@ void SipRegistrar::RunStartupStep(std::uint64_t now) {
         overall = Fold(overall, status, usable);
         if (r->lastReported != status) {
             r->lastReported = status;
-            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), Code(status));
+            manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), ToCode(status));
         }
     }
     finish();

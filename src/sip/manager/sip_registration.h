@@ -4,20 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "components/registration_status.h"
 #include "core/text/vs_string.h"
 #include "sip/message/sip_account.h"
 
 namespace ringwell {
-
-// What the user interface is told of an account, and of all of them together.
-enum class RegistrationStatus : std::uint32_t {
-    None = 0,
-    Pending = 1,
-    Registered = 2,
-    NotStarted = 3,
-    Failed = 4,
-    TimedOut = 5,
-};
 
 struct CSipRegistration {
     static constexpr std::uint64_t kFirstRetryMs = 10000;
