@@ -434,8 +434,9 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
             }
             return;
         }
+        // The CANCEL is answered first; then the INVITE ends in 487 (RFC 3261 9.2).
+        SendCancelAnswer(200, now);
         SetStatus(487);
-        cancelAnswerPending = true;
         ResetTimer();
         Report();
         OnTimer(now);
@@ -612,10 +613,6 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     }
     host.Send(d.SelectResponseDestination(*this), response);
     MarkSent(now);
-    if (cancelAnswerPending) {
-        cancelAnswerPending = false;
-        SendCancelAnswer(200, now);
-    }
 }
 
 // ---- the clock ----

@@ -73,7 +73,6 @@ class CSipTransaction {
     CVsString branch;
     CVsString ackBranch;
     bool acknowledged = false;
-    bool cancelAnswerPending = false;
     bool busy = false;
     bool foreignDialog = false;
     bool hold = false;

@@ -59,6 +59,8 @@ constexpr Phrase kPhrases[] = {
     {485, "Ambiguous"},
     {486, "Busy"},
     {487, "Request Terminated"},
+    {488, "Not Acceptable Here"},
+    {489, "Bad Event"},
     {499, "Unknown error"},
     {500, "Internal server failure"},
     {501, "Not implemented"},

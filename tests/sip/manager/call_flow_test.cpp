@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "call_fixture.h"
 
@@ -124,15 +126,19 @@ TEST_F(CallTest, ACancelledInviteEndsWith487) {
     EXPECT_FALSE(peers_.Saw("ui.text 1 7"));
 }
 
-TEST_F(CallTest, AnIncomingCancelGets487AndItsOwn200) {
+TEST_F(CallTest, AnIncomingCancelIsAnsweredBeforeItsInviteEndsIn487) {
     const std::string ourTag = Ring();
+    const std::size_t rung = wire_.sent.size();
     Inject(Incoming("CANCEL", "in-1@127.0.0.3", "1"));
-    const auto terminated = LastResponse(487);
-    ASSERT_TRUE(terminated);
-    EXPECT_EQ(terminated->cseqMethod, SipMethod::Invite);
-    const auto ok = LastResponse(200);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->cseqMethod, SipMethod::Cancel);
+    // The CANCEL's own 200 first, then the INVITE's 487 (RFC 3261 9.2).
+    std::vector<std::pair<int, SipMethod>> answers;
+    for (std::size_t i = rung; i < wire_.sent.size(); ++i) {
+        if (const auto m = CSipMessage::Parse(wire_.sent[i].text); m && !m->isRequest)
+            answers.emplace_back(m->statusCode, m->cseqMethod);
+    }
+    const std::vector<std::pair<int, SipMethod>> wanted = {{200, SipMethod::Cancel},
+                                                           {487, SipMethod::Invite}};
+    EXPECT_EQ(answers, wanted);
     Inject(Incoming("ACK", "in-1@127.0.0.3", "1", ourTag));
     EXPECT_TRUE(peers_.Saw("ui.end 2"));
 
@@ -209,7 +215,9 @@ TEST_F(CallTest, AnAnswerWithoutACommonCodecEndsTheCallWithBye) {
 
 TEST_F(CallTest, AnIncomingOfferWithoutACommonCodecGets488) {
     Inject(Incoming("INVITE", "in-2@127.0.0.3", "1", {}, {}, Sdp("3")));
-    EXPECT_TRUE(LastResponse(488));
+    const auto refused = LastResponse(488);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reasonPhrase, "Not Acceptable Here");
     EXPECT_FALSE(LastResponse(180));
 }
 

@@ -23,6 +23,9 @@ TEST(SipVocabulary, ReasonPhrasesKeepTheirSpelling) {
     EXPECT_EQ(SipReasonPhrase(305), "Redirecting");
     EXPECT_EQ(SipReasonPhrase(299), "Ok");
     EXPECT_EQ(SipReasonPhrase(304), "");
+    // What the phone answers to an offer it cannot take, and to a NOTIFY of an event it does not serve.
+    EXPECT_EQ(SipReasonPhrase(488), "Not Acceptable Here");
+    EXPECT_EQ(SipReasonPhrase(489), "Bad Event");
 }
 
 TEST(SipVocabulary, UnknownCodesFallToTheirClass) {
