@@ -471,10 +471,14 @@ def refer_and_also_outside_a_dialog(peer):
 
 
 def a_cancel_is_always_answered(peer):
-    # The caller gives up: the CANCEL gets its 200 and the INVITE ends in 487.
+    # The caller gives up: the CANCEL gets its 200, and only then does the INVITE end in 487 (RFC 3261 9.2).
     call = ringing_call(peer)
     cancel(peer, call)
-    expect_status(peer.response("CANCEL", call.call_id), (200,), "CANCEL")
+    first = peer.take(lambda m: not m.is_request and m.call_id == call.call_id and m.status >= 200,
+                      what="a final answer after the CANCEL")
+    if first.cseq[1] != "CANCEL":
+        raise Failure("the INVITE got %d before the CANCEL was answered" % first.status)
+    expect_status(first, (200,), "CANCEL")
     final = call.final()
     expect_status(final, (487,), "the cancelled INVITE")
     call.ack(final)
@@ -525,23 +529,28 @@ def subscribe_is_refused(peer):
 def stray_requests_are_bounded(peer):
     # Every request of a new Call-ID opens a dialog; a flood of them must neither grow the table for ever
     # nor go unanswered, and once they are idle the table empties again.
-    count, answers, codes = 700, {}, {}
-    ids = []
-    for i in range(count):
-        stranger = Call(peer, "flood")
-        ids.append(stranger.call_id)
-        stranger.peer.send_request("OPTIONS", "sip:alice@%s:%d" % peer.phone, stranger.call_id, stranger.local,
-                                   stranger.remote, 1)
-        if i % 10 == 9:
-            peer._read(0.01)
-    deadline = time.monotonic() + WAIT
-    wanted = set(ids)
-    while len(answers) < count and time.monotonic() < deadline:
-        peer._read(0.5)
+    # At most a window of them go unanswered at a time: what is tried is the phone's table of dialogs,
+    # not its socket's buffer, which a busy machine lets overflow.
+    count, window, answers, codes = 700, 100, {}, {}
+    wanted = set()
+
+    def collect(timeout):
+        peer._read(timeout)
         for m in list(peer.pending):
             if not m.is_request and m.call_id in wanted:
                 peer.pending.remove(m)
                 answers[m.call_id] = m.status
+
+    deadline = time.monotonic() + WAIT
+    for _ in range(count):
+        while len(wanted) - len(answers) >= window and time.monotonic() < deadline:
+            collect(0.05)
+        stranger = Call(peer, "flood")
+        wanted.add(stranger.call_id)
+        stranger.peer.send_request("OPTIONS", "sip:alice@%s:%d" % peer.phone, stranger.call_id, stranger.local,
+                                   stranger.remote, 1)
+    while len(answers) < count and time.monotonic() < deadline:
+        collect(0.5)
     for status in answers.values():
         codes[status] = codes.get(status, 0) + 1
     log("FLOOD answered %d of %d: %s" % (len(answers), count, codes))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -26,6 +27,7 @@ constexpr const char* kPeerAddress = "10.78.0.10";
 // Generous: the slowest scenario waits out a transaction's 30 s life and the expiry of a flood.
 constexpr auto kScenarioBound = std::chrono::seconds(150);
 constexpr auto kDialBound = std::chrono::seconds(30);
+constexpr auto kLogReadEvery = std::chrono::milliseconds(200);
 // The peer's tone lasts 3 s; a second of it, at 8 kHz, shows it was played.
 constexpr double kToneHz = 400;
 constexpr std::size_t kHeardToneSamples = 8000;
@@ -37,9 +39,6 @@ struct Scenario {
     bool hearsTone = false;
     // The phone shows its window, so that the user's keys can reach it.
     bool windowed = false;
-    // A fault of the phone's that this scenario shows at times and that is not mended yet: the scenario
-    // is skipped with this reason until it is.
-    const char* openFault = nullptr;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -51,8 +50,7 @@ const Scenario kScenarios[] = {
     {"a_cancel_is_always_answered", ""},
     {"wrong_tags_get_481", kAutoAnswer},
     {"subscribe_is_refused", kAutoAnswer},
-    {"stray_requests_are_bounded", kAutoAnswer, false, false,
-     "after the flood, the BYE of the call that follows it now and then gets no answer at all"},
+    {"stray_requests_are_bounded", kAutoAnswer},
     {"reinvite_of_an_incoming_call", kAutoAnswer},
     {"reinvite_of_an_outgoing_call", ""},
     {"refused_hold_keeps_the_call", ""},
@@ -77,7 +75,6 @@ std::string TesselIni(const std::string& extra) {
 class SipScenarioTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(SipScenarioTest, PeerFindsThePhoneSound) {
-    if (GetParam().openFault != nullptr) GTEST_SKIP() << GetParam().openFault;
     const Scenario& scenario = GetParam();
     // No name server answers inside: look-ups fail at once instead of waiting on the machine's.
     NetNamespace net({kPhoneAddress, kPeerAddress}, kPeerAddress);
@@ -106,14 +103,21 @@ TEST_P(SipScenarioTest, PeerFindsThePhoneSound) {
         ASSERT_TRUE(phone.WaitUntilReady()) << phone.Process().Output();
     }
 
-    // The peer's report, line by line: a call to ask for, or its verdict.
+    // The peer's report, line by line: a call to ask for, or its verdict. Meanwhile the phone's log is
+    // read as it comes: a flood fills the pipe in moments, and a phone whose threads wait to write their
+    // log stops answering.
     std::size_t read = 0;
     std::string verdict;
     const auto deadline = std::chrono::steady_clock::now() + kScenarioBound;
     while (verdict.empty()) {
+        phone.Process().Drain();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !peer.WaitForOutput("\n", left, read)) break;
+        if (left.count() <= 0) break;
+        if (!peer.WaitForOutput("\n", std::min(left, kLogReadEvery), read)) {
+            if (!peer.Running()) break;
+            continue;
+        }
         const std::string& out = peer.Output();
         for (std::size_t end = out.find('\n', read); end != std::string::npos; end = out.find('\n', read)) {
             const std::string line = out.substr(read, end - read);

@@ -12,6 +12,9 @@ extern char** environ;
 namespace ringwell::testing {
 namespace {
 
+// 1 MiB, the most an unprivileged process is granted by default.
+constexpr int kOutputPipeBytes = 1 << 20;
+
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
@@ -29,6 +32,10 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std:
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    // The output is read only when a test looks at it; a program that writes a lot between two looks
+    // (a phone's SIP log during a flood) would otherwise wait in write, and stop answering meanwhile.
+    // As much room as the system grants; the default stays when it grants nothing more.
+    (void)::fcntl(pipeFds[1], F_SETPIPE_SZ, kOutputPipeBytes);
     std::vector<char*> argp = SpawnPointers(argv);
     std::vector<char*> envp = SpawnPointers(env);
 
