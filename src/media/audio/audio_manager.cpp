@@ -65,6 +65,7 @@ CAudioManager::CAudioManager(AudioManagerHost host)
       settings_(host_.settings ? *host_.settings : *ownSettings_),
       devices_(host_.devices ? *host_.devices : *ownDevices_),
       proxy_(static_cast<IAudioManager&>(*this)),
+      randomNumbers_(host_.random ? 0 : VsRandomRange(0xFFFFFFFF, 0)),
       phone_(devices_, kPhoneKeys, false,
              host_.newEchoSuppressor ? host_.newEchoSuppressor() : NewHushwellSuppressor(),
              [this] { return Random(); }),
@@ -74,7 +75,7 @@ CAudioManager::CAudioManager(AudioManagerHost host)
 }
 
 std::uint32_t CAudioManager::Random() const {
-    return host_.random ? host_.random() : VsRandomRange(0xFFFFFFFF, 0);
+    return host_.random ? host_.random() : static_cast<std::uint32_t>(randomNumbers_());
 }
 
 // --- Life cycle ---
@@ -306,8 +307,12 @@ void CAudioManager::PlayFrame(LineId line, SampleBlock samples) {
         meters_.SetSpeakerLevel(static_cast<std::uint32_t>(std::max(level, 0)));
         if (!voice) return;
     }
+    // The device takes whole blocks, so only a frame that completes one gives the playout pass something
+    // new to write; until then the pass would only ask the device how full it is. The tick fills a device
+    // that runs low.
+    const std::uint32_t blocksBefore = record->playout.TotalSamples() / kAudioBlockSamples;
     record->playout.Append(std::move(samples));
-    Play(phone_, false);
+    if (record->playout.TotalSamples() / kAudioBlockSamples > blocksBefore) Play(phone_, false);
     if (AudioLine* after = FindLine(line); after && after->playout.TotalSamples() >= kMostQueuedSamples)
         after->playout.Clear();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -31,8 +32,8 @@
 namespace ringwell {
 
 // What the manager works with. Every member left empty takes the program's own: the system tick, the
-// settings store, the ALSA devices, the Hushwell suppressor, the system's random numbers, the process's
-// timer queue.
+// settings store, the ALSA devices, the Hushwell suppressor, random numbers drawn from a generator seeded
+// once from the system's random source, the process's timer queue.
 struct AudioManagerHost {
     const TickClock* clock = nullptr;
     AudioSettings* settings = nullptr;
@@ -167,6 +168,9 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     AudioSettings& settings_;
     platform::WaveDevices& devices_;
     AudioManagerProxy proxy_;
+    // The speaker meter draws once a frame and the comfort noise once a block: one seed from the system's
+    // source serves them all, so no draw costs a system call.
+    mutable std::mt19937 randomNumbers_;
 
     ComponentPtr<ISipManager> sip_;
     ComponentPtr<ICodecManager> codec_;
