@@ -476,7 +476,7 @@ void CTavRTPManager::SetRemoteAddress(LineId line, Ipv4Endpoint remote) {
 }
 
 void CTavRTPManager::DeliverPayload(LineId line, PayloadType codec, std::uint32_t timestamp,
-                                    std::vector<std::uint8_t> payload) {
+                                    std::span<const std::uint8_t> payload) {
     CRtpSession* session = Find(line);
     if (!session || !session->callState || !codec_) return;
     const CallState state = *session->callState;

@@ -104,7 +104,7 @@ class CTavRTPManager final : public CVsThreadComponent,
 
     // IRtpStreamSink.
     void DeliverPayload(LineId line, PayloadType codec, std::uint32_t timestamp,
-                        std::vector<std::uint8_t> payload) override;
+                        std::span<const std::uint8_t> payload) override;
     void SendRtp(LineId line, std::vector<std::uint8_t> datagram) override;
     void SendRtcp(LineId line, std::vector<std::uint8_t> datagram) override;
     void EncryptionStateChanged(LineId line, std::uint32_t state) override;

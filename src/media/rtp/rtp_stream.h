@@ -22,8 +22,9 @@ namespace ringwell {
 // Where a stream's packets and payloads go: the RTP manager.
 class IRtpStreamSink {
   public:
+    // The payload is lent for the call: a sink that keeps it copies it.
     virtual void DeliverPayload(LineId line, PayloadType codec, std::uint32_t timestamp,
-                                std::vector<std::uint8_t> payload) = 0;
+                                std::span<const std::uint8_t> payload) = 0;
     virtual void SendRtp(LineId line, std::vector<std::uint8_t> datagram) = 0;
     virtual void SendRtcp(LineId line, std::vector<std::uint8_t> datagram) = 0;
     virtual void EncryptionStateChanged(LineId line, std::uint32_t state) = 0;

@@ -15,7 +15,7 @@ namespace {
 
 class DiscardingSink final : public IRtpStreamSink {
   public:
-    void DeliverPayload(LineId, PayloadType, std::uint32_t, std::vector<std::uint8_t> payload) override {
+    void DeliverPayload(LineId, PayloadType, std::uint32_t, std::span<const std::uint8_t> payload) override {
         delivered += payload.size();
     }
     void SendRtp(LineId, std::vector<std::uint8_t>) override {}

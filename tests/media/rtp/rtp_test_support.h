@@ -62,8 +62,9 @@ class RecordingStreamSink final : public IRtpStreamSink {
         std::uint32_t timestamp;
         Bytes payload;
     };
-    void DeliverPayload(LineId, PayloadType codec, std::uint32_t timestamp, Bytes payload) override {
-        delivered.push_back({codec, timestamp, std::move(payload)});
+    void DeliverPayload(LineId, PayloadType codec, std::uint32_t timestamp,
+                        std::span<const std::uint8_t> payload) override {
+        delivered.push_back({codec, timestamp, Bytes(payload.begin(), payload.end())});
     }
     void SendRtp(LineId, Bytes datagram) override { rtp.push_back(std::move(datagram)); }
     void SendRtcp(LineId, Bytes datagram) override { rtcp.push_back(std::move(datagram)); }
