@@ -310,7 +310,7 @@ void CAudioManager::PlayFrame(LineId line, SampleBlock samples) {
     // The device takes whole blocks, so only a frame that completes one gives the playout pass something
     // new to write; until then the pass would only ask the device how full it is. The tick fills a device
     // that runs low.
-    const std::uint32_t blocksBefore = record->playout.TotalSamples() / kAudioBlockSamples;
+    const std::size_t blocksBefore = record->playout.TotalSamples() / kAudioBlockSamples;
     record->playout.Append(std::move(samples));
     if (record->playout.TotalSamples() / kAudioBlockSamples > blocksBefore) Play(phone_, false);
     if (AudioLine* after = FindLine(line); after && after->playout.TotalSamples() >= kMostQueuedSamples)
