@@ -20,14 +20,14 @@ std::string Describe(const std::vector<ToneRun>& runs) {
     return out.str();
 }
 
-// Every run that begins after the first second, when the tone has settled, and ends before the
-// recording does, lasts as the cadence says, within the tolerance; at least one of each kind is whole.
+// Every run that begins once the tone has settled and ends before the recording does lasts as the
+// cadence says, within the tolerance; at least one of each kind is whole.
 void ExpectCadence(const std::vector<ToneRun>& runs, std::size_t onSamples, std::size_t offSamples,
-                   std::size_t tolerance) {
+                   std::size_t tolerance, std::size_t settled = kRate) {
     std::size_t whole[2] = {0, 0};
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < runs.size(); start += runs[i].samples, ++i) {
-        if (start < kRate) continue;
+        if (start < settled) continue;
         const std::size_t expected = runs[i].on ? onSamples : offSamples;
         EXPECT_NEAR(static_cast<double>(runs[i].samples), static_cast<double>(expected),
                     static_cast<double>(tolerance))
@@ -87,10 +87,12 @@ TEST_F(CallProgressTonesTest, RingBackSoundsForTwoSecondsInEverySixWhileTheFarEn
 TEST_F(CallProgressTonesTest, ACallRefusedAsBusySoundsTheFastBusyTone) {
     ASSERT_TRUE(bob_.Command("hangup"));
     ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
-    const auto heard = Record(4 * kRate);
+    // The busy tone takes over from the ring-back as the device's queue drains, which a slow build (under
+    // a sanitizer) stretches to well over a second; three seconds after it are measured.
+    const auto heard = Record(5 * kRate);
     // Pieces of 12.5 ms, of which one at each edge may count on the wrong side.
     const auto runs = ToneRuns(heard, {480, 620}, kRate / 80);
-    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100);
+    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100, 2 * kRate);
 }
 
 }  // namespace
