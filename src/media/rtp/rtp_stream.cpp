@@ -35,6 +35,7 @@ void CRtpStream::Reset() {
     remoteSsrc_ = 0;
     timestampOffset_ = 0;
     timestampBase_ = 0;
+    timestampBaseTick_ = 0;
     sequence_ = 0;
     receivedCount_ = 0;
     packetsSent_ = 0;
@@ -51,6 +52,7 @@ void CRtpStream::Start(std::uint64_t now) {
     Reset();
     active_ = true;
     lastSendTick_ = now;
+    timestampBaseTick_ = now;
     // Four draws, the first giving the most significant byte. An SSRC of 0 means "not started", so a draw
     // of all zeros is drawn again.
     do {
@@ -84,7 +86,15 @@ void CRtpStream::SendVoice(PayloadType codec, std::uint32_t timestamp, std::span
     Send(BuildRtpPacket(marker, *payloadType, sequence_, timestamp + timestampOffset_, ssrc_, payload), now);
     ++packetsSent_;
     octetsSent_ += static_cast<std::uint32_t>(payload.size());
-    timestampBase_ = std::max(timestampBase_, timestamp);
+    if (timestamp >= timestampBase_) {
+        timestampBase_ = timestamp;
+        timestampBaseTick_ = now;
+    }
+}
+
+std::uint32_t CRtpStream::ClockAt(std::uint64_t now) const {
+    const auto elapsed = now > timestampBaseTick_ ? now - timestampBaseTick_ : 0;
+    return timestampBase_ + timestampOffset_ + static_cast<std::uint32_t>(elapsed * kSamplesPerMillisecond);
 }
 
 void CRtpStream::SendTelephoneEvent(std::uint8_t eventCode, std::uint64_t now) {
@@ -94,7 +104,7 @@ void CRtpStream::SendTelephoneEvent(std::uint8_t eventCode, std::uint64_t now) {
         currentCodec_ == PayloadType::None ? 0 : environment_.dtmfSamplesPerFrame(currentCodec_);
     if (step == 0) step = kDefaultDtmfStep;
 
-    const std::uint32_t eventTimestamp = timestampBase_ + timestampOffset_;
+    const std::uint32_t eventTimestamp = ClockAt(now);
     for (std::uint32_t k = 1;; ++k) {
         const std::uint32_t total = k * step;
         const bool last = total >= kTelephoneEventLength;
@@ -104,7 +114,15 @@ void CRtpStream::SendTelephoneEvent(std::uint8_t eventCode, std::uint64_t now) {
         ++sequence_;
         const auto payload = BuildTelephoneEventPayload(eventCode, last, static_cast<std::uint16_t>(total));
         Send(BuildRtpPacket(k == 1, *payloadType, sequence_, eventTimestamp, ssrc_, payload), now);
-        if (last) break;
+        if (last) {
+            // The end goes out three times, as receivers expect: one lost packet must not leave the key
+            // held down, and some receivers act on an end only once another packet of the event follows.
+            for (int again = 0; again < 2; ++again) {
+                ++sequence_;
+                Send(BuildRtpPacket(false, *payloadType, sequence_, eventTimestamp, ssrc_, payload), now);
+            }
+            break;
+        }
     }
 }
 
@@ -150,12 +168,12 @@ void CRtpStream::Tick(std::uint64_t now) {
     }
     if (lastReportTick_ + kReportIntervalMs < now) {
         lastReportTick_ = now;
-        SendReport(false);
+        SendReport(false, now);
         return;
     }
     if (lastSourceDescriptionTick_ + kSourceDescriptionIntervalMs < now) {
         lastSourceDescriptionTick_ = now;
-        SendReport(true);
+        SendReport(true, now);
     }
 }
 
@@ -166,11 +184,11 @@ void CRtpStream::SendKeepAlive(std::uint64_t now) {
          now);
 }
 
-void CRtpStream::SendReport(bool withSourceDescription) {
+void CRtpStream::SendReport(bool withSourceDescription, std::uint64_t now) {
     RtcpReportFields fields;
     fields.ssrc = ssrc_;
     fields.wallClock = environment_.wallClock();
-    fields.rtpTimestamp = timestampBase_ + timestampOffset_;
+    fields.rtpTimestamp = ClockAt(now);
     fields.packetsSent = packetsSent_;
     fields.octetsSent = octetsSent_;
     fields.sequenceSent = sequence_;

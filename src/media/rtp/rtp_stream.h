@@ -98,7 +98,10 @@ class CRtpStream {
   private:
     void Send(std::vector<std::uint8_t> datagram, std::uint64_t now);
     void SendKeepAlive(std::uint64_t now);
-    void SendReport(bool withSourceDescription);
+    void SendReport(bool withSourceDescription, std::uint64_t now);
+    // Where the stream's clock stands at a tick: the newest voice timestamp sent, moved on by the time since
+    // it went out. Events and reports sent in a silence so carry the present, not the moment speech stopped.
+    [[nodiscard]] std::uint32_t ClockAt(std::uint64_t now) const;
     [[nodiscard]] std::optional<std::uint8_t> SendPayloadType(PayloadType codec) const;
 
     IRtpStreamSink* sink_;
@@ -111,6 +114,7 @@ class CRtpStream {
     std::uint32_t remoteSsrc_ = 0;
     std::uint32_t timestampOffset_ = 0;
     std::uint32_t timestampBase_ = 0;
+    std::uint64_t timestampBaseTick_ = 0;
     std::uint16_t sequence_ = 0;
     std::uint32_t receivedCount_ = 0;
     std::uint32_t packetsSent_ = 0;

@@ -73,10 +73,16 @@ class DtmfTest : public ::testing::Test {
     std::unique_ptr<NamespacePhone> phone_;
 };
 
-TEST_F(DtmfTest, FiveFiveReachesTheAgentAsTwoTelephoneEvents) {
-    // The phone's user talks while pressing the keys, so speech flows beside the events.
+// The phone's user talks while pressing the keys, so that speech flows beside the events, or is silent, so
+// that the events are all the phone sends.
+class DtmfEventTest : public DtmfTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DtmfEventTest, FiveFiveReachesTheAgentAsTwoTelephoneEvents) {
+    const bool talking = GetParam();
     Connect("");
-    ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
+    if (talking) {
+        ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
+    }
     ASSERT_TRUE(pulse_.StartRecording(kPeerSink));
     ASSERT_TRUE(pulse_.WaitForRecorded(kRate, kCallBound, kPeerSink));
     PressFiveTwice();
@@ -90,6 +96,11 @@ TEST_F(DtmfTest, FiveFiveReachesTheAgentAsTwoTelephoneEvents) {
     EXPECT_FALSE(bob_->WaitForEvent("CALL_DTMF_START", std::chrono::seconds(2))) << bob_->Log();
     pulse_.StopRecording(kPeerSink);
 }
+
+INSTANTIATE_TEST_SUITE_P(, DtmfEventTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Talking" : "Silent";
+                         });
 
 TEST_F(DtmfTest, FiveFiveSentInBandIsHeardAsTwoBurstsOfTheDigitsTones) {
     Connect("DTMFForceSendInBand=1\n");

@@ -71,25 +71,45 @@ TEST_F(RtpStreamTest, TwoDigitsInARowDoNotOverlapAndSpeechFollowsThem) {
         Voice(1600);
         stream->SendTelephoneEvent(5, now);
         stream->SendTelephoneEvent(5, now);
-        const std::size_t perDigit = (800 + step - 1) / step;
+        const std::size_t steps = (800 + step - 1) / step;
+        // The packet that ends a digit goes out three times, so that losing one doesn't lose its end.
+        const std::size_t perDigit = steps + 2;
         ASSERT_EQ(sink.rtp.size(), 1 + 2 * perDigit) << step;
         std::vector<std::uint32_t> starts;
         for (std::size_t i = 1; i < sink.rtp.size(); ++i) {
             const Bytes& p = sink.rtp[i];
-            const std::size_t k = (i - 1) % perDigit + 1;
+            const std::size_t k = std::min((i - 1) % perDigit + 1, steps);
             EXPECT_EQ(p[1] & 0x7F, kEventType);
-            EXPECT_EQ((p[1] & 0x80) != 0, k == 1) << "marker on the first packet only";
+            EXPECT_EQ((p[1] & 0x80) != 0, (i - 1) % perDigit == 0) << "marker on the first packet only";
             EXPECT_EQ(p[12], 5);
-            EXPECT_EQ(p[13], k == perDigit ? 0x8A : 0x0A);
+            EXPECT_EQ(p[13], k == steps ? 0x8A : 0x0A);
             EXPECT_EQ(ReadU16(p, 14), k * step);
-            if (k == 1) starts.push_back(ReadU32(p, 4));
+            EXPECT_EQ(ReadU16(p, 2), i + 1) << "every packet has a number of its own";
+            if ((i - 1) % perDigit == 0) starts.push_back(ReadU32(p, 4));
         }
-        const std::uint32_t duration = static_cast<std::uint32_t>(perDigit * step);
+        const std::uint32_t duration = static_cast<std::uint32_t>(steps * step);
         EXPECT_EQ(starts, (std::vector<std::uint32_t>{1600, 1600 + duration}));
         Voice(1760);
         EXPECT_EQ(ReadU32(sink.rtp.back(), 4), 1760 + 2 * duration);
         EXPECT_EQ(ReadU16(sink.rtp.back(), 2), 2 + 2 * perDigit);
     }
+}
+
+TEST_F(RtpStreamTest, AnEventOrAReportInASilenceCarriesTheClockOfItsMoment) {
+    stream->Start(now);
+    Voice(1600);
+    // Half a second of silence: the stream's clock has moved on by 4000 samples since the last speech.
+    now += 500;
+    stream->SendTelephoneEvent(5, now);
+    EXPECT_EQ(ReadU32(sink.rtp.back(), 4), 1600U + 4000U);
+    // The first report's RTP time is the clock of the moment it is sent, the event's length included.
+    now += 100;
+    stream->Tick(now);
+    ASSERT_EQ(sink.rtcp.size(), 1U);
+    EXPECT_EQ(ReadU32(sink.rtcp[0], 16), 1600U + 800U + 4800U);
+    // Speech that starts again keeps its own timestamps, moved past the event.
+    Voice(1600 + 4800);
+    EXPECT_EQ(ReadU32(sink.rtp.back(), 4), 1600U + 4800U + 800U);
 }
 
 TEST_F(RtpStreamTest, AcceptsOnlyMappedNonEmptyVersionTwoPackets) {
