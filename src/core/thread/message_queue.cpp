@@ -105,7 +105,11 @@ bool CVsMessageQueue::NextTaken(ThreadMessage& message) {
 }
 
 void CVsMessageQueue::TakeOverLocked() {
-    taken_.clear();
+    if (taken_.capacity() > kKeptCapacity) {
+        taken_ = std::vector<ThreadMessage>();
+    } else {
+        taken_.clear();
+    }
     taken_.swap(messages_);
     takenNext_ = 0;
     takenCount_.store(taken_.size(), std::memory_order_relaxed);
@@ -192,6 +196,11 @@ std::vector<ThreadMessage> CVsMessageQueue::Close() {
 bool CVsMessageQueue::IsClosed() const {
     const std::scoped_lock lock(mutex_);
     return closed_;
+}
+
+std::size_t CVsMessageQueue::GetCapacity() const {
+    const std::scoped_lock lock(mutex_);
+    return messages_.capacity() + taken_.capacity();
 }
 
 std::size_t CVsMessageQueue::GetCount() const {

@@ -79,6 +79,8 @@ class CVsMessageQueue {
     std::vector<ThreadMessage> Close();
     [[nodiscard]] bool IsClosed() const;
     [[nodiscard]] std::size_t GetCount() const;
+    // How many messages the queue's buffers have room for: a burst's room is given back once it is read.
+    [[nodiscard]] std::size_t GetCapacity() const;
 
     // For a queue that an outside event loop runs. The hook is called, with the queue's lock held, when a
     // message arrives and no pass is pending; the loop then schedules a pass, which begins with BeginPass.
@@ -103,7 +105,9 @@ class CVsMessageQueue {
     std::vector<ThreadMessage> messages_;
     // Messages the reader has taken over in one go, read from takenNext_ on; only the reader touches them,
     // so that a busy thread takes the lock once for many messages rather than once for each. The two
-    // buffers trade places and keep their capacity, so a steady stream of posts allocates nothing.
+    // buffers trade places and keep their capacity, so a steady stream of posts allocates nothing; a
+    // buffer that a burst grew beyond kKeptCapacity is given back once it has been read.
+    static constexpr std::size_t kKeptCapacity = 1024;
     std::vector<ThreadMessage> taken_;
     std::size_t takenNext_ = 0;
     std::atomic<std::size_t> takenCount_{0};

@@ -50,6 +50,25 @@ void Post(CVsThread& thread, VsWork work) {
     CVsWorkDispatcher::PostWork(VsWorkTarget::ForThread(thread.GetThreadId()), std::move(work));
 }
 
+TEST(MessageQueueTest, ABurstGivesItsRoomBackOnceItIsRead) {
+    const auto queue = CVsMessageQueue::Create();
+    ThreadMessage message;
+    for (int i = 0; i < 100; ++i) queue->Post(kVsQuitMessage + 1);
+    while (queue->TryGet(message)) {
+    }
+    const std::size_t steady = queue->GetCapacity();
+    for (int i = 0; i < 100000; ++i) queue->Post(kVsQuitMessage + 1);
+    while (queue->TryGet(message)) {
+    }
+    // Posted and read again at the steady pace, twice so that both buffers trade places.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i) queue->Post(kVsQuitMessage + 1);
+        while (queue->TryGet(message)) {
+        }
+    }
+    EXPECT_LE(queue->GetCapacity(), std::max<std::size_t>(steady, 2 * 1024));
+}
+
 TEST(ThreadTest, StopOnAThreadThatNeverStartedIsHarmless) {
     auto thread = MakeComponent<LoopThread>();
     EXPECT_TRUE(thread->Stop(kVsInfinite));
