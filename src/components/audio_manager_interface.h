@@ -22,6 +22,17 @@ struct VoiceMessageRecord {
     CVsString path;
 };
 
+// The sound tests of the audio set-up, by the mode that StartAudioTest takes.
+enum AudioTestMode : std::uint32_t {
+    kAudioTestStop = 0,
+    kAudioTestComfortNoise = 1,  // the test runs, with comfort noise
+    kAudioTestBusy = 2,          // the busy cadence
+    kAudioTestLoopback = 3,      // phases of 5 s recording, then playing back
+    kAudioTestCalibrated = 4,    // the microphone's calibration has measured; comfort noise
+    kAudioTestCalibration = 5,   // the microphone's calibration
+    kAudioTestRingTone = 6,      // the ring-tone message
+};
+
 class IAudioManager : public virtual IVsUnknown {
   public:
     // {234CE479-E520-45fd-9A5A-911AF12D2C7D}
@@ -48,7 +59,7 @@ class IAudioManager : public virtual IVsUnknown {
     virtual void SetLineInConference(LineId line, bool member) = 0;
     virtual void SetDetectorMode(LineId line, bool hold) = 0;
     virtual void ReloadSettings() = 0;
-    // The sound tests of the audio set-up; mode 0 stops the test.
+    // The sound tests of the audio set-up, one of the AudioTestMode values; kAudioTestStop stops the test.
     virtual void StartAudioTest(std::uint32_t mode) = 0;
     virtual void SetAnnouncementSchedule(std::uint32_t oneInAtStart, std::uint32_t oneInAtConnect,
                                          std::uint32_t firstAfterSeconds, std::uint32_t everySeconds) = 0;

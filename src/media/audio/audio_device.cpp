@@ -115,10 +115,21 @@ void AudioDevice::Close() {
     open_ = false;
 }
 
+std::size_t AudioDevice::CaptureChunk() const {
+    // The device is read in 100 ms of its own rate, 800 samples at 8000 Hz.
+    return static_cast<std::size_t>(microphoneRate_) * kAudioBlockSamples / kAudioRate;
+}
+
+std::optional<std::uint64_t> AudioDevice::MillisecondsToNextCapture() {
+    if (!open_ || !in_ || microphoneRate_ == 0) return std::nullopt;
+    const std::size_t chunk = CaptureChunk();
+    const std::size_t missing = chunk - in_->Available() % chunk;
+    return static_cast<std::uint64_t>(missing) * 1000 / microphoneRate_;
+}
+
 void AudioDevice::Capture(const std::function<void(std::span<std::int16_t>)>& onFrame) {
     if (!open_ || !in_) return;
-    // The device is read in 100 ms of its own rate, 800 samples at 8000 Hz.
-    const std::size_t chunk = static_cast<std::size_t>(microphoneRate_) * kAudioBlockSamples / kAudioRate;
+    const std::size_t chunk = CaptureChunk();
     readBuffer_.resize(chunk);
     while (in_->Available() >= chunk) {
         const std::size_t read = in_->Read(readBuffer_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ class AudioDevice {
 
     // Every whole 100 ms of recording as 8000 Hz frames, echo suppressed, in order.
     void Capture(const std::function<void(std::span<std::int16_t>)>& onFrame);
+    // How long until the recording holds another whole 100 ms; nothing when nothing records.
+    [[nodiscard]] std::optional<std::uint64_t> MillisecondsToNextCapture();
     // Writes a playout block of 8000 Hz samples.
     platform::WaveResult Write(std::span<const std::int16_t> block);
     // Device samples written and not yet played, and the most the device holds.
@@ -79,6 +82,7 @@ class AudioDevice {
     std::size_t ringTonePosition = 0;
 
   private:
+    [[nodiscard]] std::size_t CaptureChunk() const;
     std::uint32_t ChooseRate(platform::WaveDirection direction, std::int32_t deviceId, std::int32_t forced);
     void Emit(std::span<std::int16_t> frame, const std::function<void(std::span<std::int16_t>)>& onFrame);
 

@@ -46,6 +46,13 @@ struct AudioManagerHost {
 class CAudioManager final : public CVsThreadComponent, public IAudioManager {
   public:
     static constexpr std::uint64_t kTickMs = 100;
+    // The tick is moved to fall this long after the microphone's next block is whole, when it would
+    // otherwise come more than kTickDriftMs later than that, and at most once in kTickMoveIntervalMs.
+    // Recording arrives in pieces of up to 20 ms, so a block is whole up to that much after its
+    // samples' time.
+    static constexpr std::uint64_t kTickAfterBlockMs = 25;
+    static constexpr std::uint64_t kTickDriftMs = 20;
+    static constexpr std::uint64_t kTickMoveIntervalMs = 1000;
     static constexpr std::uint64_t kOpenRetryMs = 4000;
     static constexpr std::int32_t kMostPanicFillMs = 1000;
     static constexpr std::int32_t kPanicStepMs = 50;
@@ -69,6 +76,12 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     void LoadSettings();
     // The work of the 100 ms tick.
     void Tick();
+    // The tick runs while a line or a sound test needs the device, or the device is open: an idle phone
+    // doesn't wake for it.
+    void UpdateTick();
+    // The microphone is read on the tick, so a block waits from its end to the next tick before it goes
+    // out: the tick is moved to just after a block's end, and what the far end hears is that much sooner.
+    void AlignTickToCapture();
     // The work of stopping: the panic fill is kept for the next start, the devices close, the targets go.
     void Stop();
 
@@ -79,7 +92,7 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     [[nodiscard]] std::uint32_t LastDeviceStatus() const { return lastDeviceStatus_; }
     [[nodiscard]] LineId CurrentLine() const { return current_; }
     [[nodiscard]] std::optional<std::uint32_t> QueuedSamples(LineId line) const;
-    [[nodiscard]] std::uint32_t TestMode() const { return testActive_ ? testMode_ : 0; }
+    [[nodiscard]] std::uint32_t TestMode() const { return testActive_ ? testMode_ : kAudioTestStop; }
 
     // --- IAudioManager ---
 
@@ -106,6 +119,11 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     void SetLineAnnouncement(LineId line, std::uint32_t kind) override;
 
   private:
+    static constexpr std::uint32_t kCalibrationSkipFrames = 12;
+    static constexpr std::uint32_t kCalibrationFrames = 50;
+
+    // Mixes the other block into this one.
+    static void MixInto(std::span<std::int16_t> block, std::span<const std::int16_t> other);
     using Block = std::array<std::int16_t, kAudioBlockSamples>;
 
     ~CAudioManager() override = default;
@@ -176,6 +194,9 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     ComponentPtr<ICodecManager> codec_;
     ComponentPtr<IUiManager> ui_;
     std::uint32_t timer_ = 0;
+    bool ticking_ = false;     // the start-up has reached the phase that allows the tick
+    bool tickMoving_ = false;  // timer_ is the one-shot that moves the tick; the period starts from it
+    std::uint64_t lastTickMove_ = 0;
     bool stopping_ = false;
 
     AudioDevice phone_;

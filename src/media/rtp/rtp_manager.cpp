@@ -94,9 +94,8 @@ std::int32_t CTavRTPManager::OnStart(std::uint32_t phase) {
         }
     } else if (phase == kAfterStartPhase) {
         LoadSettings();
-        if (timerId_ == 0 && !stopping_)
-            timerId_ = timers_.Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(),
-                                   kTimerIntervalMs, true);
+        started_ = true;
+        UpdateTimer();
     }
     return CVsThreadComponent::OnStart(phase);
 }
@@ -114,6 +113,17 @@ std::int32_t CTavRTPManager::OnStop(std::uint32_t phase) {
         tunnel_ = {};
     }
     return CVsThreadComponent::OnStop(phase);
+}
+
+void CTavRTPManager::UpdateTimer() {
+    // The timer's pass only visits the sessions, so it runs only while there are some: an idle phone
+    // doesn't wake for it.
+    if (started_ && !stopping_ && !sessions_.empty() && timerId_ == 0) {
+        timerId_ = timers_.Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(),
+                               kTimerIntervalMs, true);
+    } else if (sessions_.empty() && timerId_ != 0) {
+        timers_.Remove(std::exchange(timerId_, 0));
+    }
 }
 
 std::int32_t CTavRTPManager::Notify(std::uint32_t id, std::uint32_t reason) {
@@ -200,6 +210,7 @@ CRtpSession& CTavRTPManager::FindOrCreate(LineId line) {
     session->stream = std::make_unique<CRtpStream>(static_cast<IRtpStreamSink*>(this), line, streamSettings,
                                                    services_.streamEnvironment);
     sessions_.push_back(std::move(session));
+    UpdateTimer();
     return *sessions_.back();
 }
 
@@ -282,6 +293,7 @@ void CTavRTPManager::StopSession(LineId line) {
 void CTavRTPManager::ReleaseLine(LineId line) {
     StopSession(line);
     std::erase_if(sessions_, [line](const auto& s) { return s->line == line; });
+    UpdateTimer();
 }
 
 void CTavRTPManager::ReportMediaPort(CRtpSession& session) {

@@ -74,6 +74,8 @@ class CTavRTPManager final : public CVsThreadComponent,
     // The timer queue's tick.
     std::int32_t Notify(std::uint32_t id, std::uint32_t reason) override;
     void OnTimer();
+    // Starts the timer with the first session and stops it with the last.
+    void UpdateTimer();
 
     // IRtpManager.
     void StartSession(LineId line) override;
@@ -169,6 +171,7 @@ class CTavRTPManager final : public CVsThreadComponent,
     RtpManagerSettings settings_;
     StunSettings stunSettings_;
     std::uint32_t timerId_ = 0;
+    bool started_ = false;  // the start-up has reached the phase that starts the timer
     bool stopping_ = false;
     FirewallType mediaPathMode_ = FirewallType::OpenIp;
     bool derivePort_ = false;

@@ -221,7 +221,7 @@ TEST_F(AudioManagerTest, NothingHappensAfterStop) {
     Start();
     manager->Stop();
     manager->AddLine(kLine);
-    manager->StartAudioTest(1);
+    manager->StartAudioTest(kAudioTestComfortNoise);
     manager->Tick();
     EXPECT_TRUE(devices.outputs.empty());
     EXPECT_FALSE(manager->QueuedSamples(kLine));
@@ -399,7 +399,7 @@ TEST_F(AudioManagerTest, VolumesScaleWhatIsPlayedAndSentWithoutWrapping) {
 
 TEST_F(AudioManagerTest, TheLoopBackTestRecordsFiveSecondsThenPlaysThemBack) {
     Start();
-    manager->StartAudioTest(3);
+    manager->StartAudioTest(kAudioTestLoopback);
     ASSERT_TRUE(manager->IsPhoneDeviceOpen());
     for (int i = 0; i < 50; ++i) Tick();
     EXPECT_EQ(ui->loopbackPhases, std::vector<bool>{true});
@@ -480,7 +480,7 @@ TEST_F(AudioManagerTest, TheLastLineClosesTheDeviceAtOnceOrAfterTheDelay) {
 
 TEST_F(AudioManagerTest, CalibrationTakesThePeakAndIgnoresASuddenJump) {
     Start();
-    manager->StartAudioTest(5);
+    manager->StartAudioTest(kAudioTestCalibration);
     ASSERT_TRUE(manager->IsPhoneDeviceOpen());
     EXPECT_EQ(Reports("ReportAudioError | u32 0"), 2U);  // the open, then the test's own report
     Speak(3000, 12);                                     // skipped
@@ -490,8 +490,8 @@ TEST_F(AudioManagerTest, CalibrationTakesThePeakAndIgnoresASuddenJump) {
     Speak(0, 47);
     Tick();
     EXPECT_EQ(ui->calibrations, std::vector<std::uint32_t>{472});
-    EXPECT_EQ(manager->TestMode(), 4U);
-    manager->StartAudioTest(0);
+    EXPECT_EQ(manager->TestMode(), kAudioTestCalibrated);
+    manager->StartAudioTest(kAudioTestStop);
     EXPECT_FALSE(manager->IsPhoneDeviceOpen());
 }
 

@@ -141,6 +141,20 @@ class RtpManagerTest : public ::testing::Test {
     ComponentPtr<CTavRTPManager> manager;
 };
 
+TEST_F(RtpManagerTest, TheTimerRunsOnlyWhileALineHasASession) {
+    Make();
+    EXPECT_EQ(timers->GetCount(), 0U) << "an idle phone doesn't wake for the media";
+    Connected();
+    Connected(LineId(2));
+    EXPECT_EQ(timers->GetCount(), 1U);
+    manager->ReleaseLine(kLine);
+    EXPECT_EQ(timers->GetCount(), 1U);
+    manager->ReleaseLine(LineId(2));
+    EXPECT_EQ(timers->GetCount(), 0U);
+    Connected();
+    EXPECT_EQ(timers->GetCount(), 1U);
+}
+
 TEST_F(RtpManagerTest, ASecondLineFindsItsPortsThroughAFailedBind) {
     Make();
     manager->OnCallState(kLine, CallState::Dialling);
