@@ -38,7 +38,10 @@ AddressChangeMonitor::AddressChangeMonitor() {
     if (netlink_ >= 0) {
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
-        local.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        // The phone speaks IPv4 alone. IPv6 addresses come and go without touching it: link-local ones
+        // settle a moment after a link comes up, and temporary ones are replaced every few hours; each
+        // would set off a new look at the network, and a tunnel in use would be opened anew mid-call.
+        local.nl_groups = RTMGRP_IPV4_IFADDR;
         if (::bind(netlink_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
             ::close(netlink_);
             netlink_ = -1;

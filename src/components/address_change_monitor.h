@@ -1,5 +1,6 @@
-// Waits for changes of the device's IP addresses, as the kernel's routing socket reports them. Only
-// address changes count (an address added or removed); links and routes coming and going do not.
+// Waits for changes of the device's IPv4 addresses, as the kernel's routing socket reports them. Only
+// address changes count (an address added or removed); links, routes and IPv6 addresses coming and going
+// do not.
 #pragma once
 
 namespace ringwell {

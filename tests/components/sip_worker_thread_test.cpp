@@ -1,5 +1,5 @@
-// The address-change watcher wakes when an address of the device is added, hands the change to the SIP
-// manager's thread, and stops by being woken and joined, never killed.
+// The address-change watcher wakes when an IPv4 address of the device is added (not an IPv6 one), hands the
+// change to the SIP manager's thread, and stops by being woken and joined, never killed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/owner_thread.h"
@@ -62,6 +63,8 @@ bool EnterOwnNetwork() {
 // The body of the child process that owns the namespace; its exit code tells the outcome.
 [[noreturn]] void WatchAnAddressBeingAdded() {
     if (!EnterOwnNetwork()) Fail(2, "could not make a network namespace");
+    // The loopback's own address comes as the link comes up, before anyone watches.
+    if (RunProgram({"ip", "link", "set", "lo", "up"}) != 0) Fail(4, "ip link set lo up failed");
     {
         OwnerThread sipThread;
         auto manager = MakeComponent<RecordingSipManager>();
@@ -70,7 +73,11 @@ bool EnterOwnNetwork() {
 
         auto watcher = MakeComponent<CSipWorkerThread>(ComponentPtr<ISipManager>(&manager->Proxy()));
         if (!watcher->StartWatching()) Fail(3, "the watcher did not start");
-        if (RunProgram({"ip", "link", "set", "lo", "up"}) != 0) Fail(4, "ip link set lo up failed");
+        // The phone speaks IPv4 alone: IPv6 addresses coming and going change nothing that it uses.
+        if (RunProgram({"ip", "-6", "addr", "add", "2001:db8::7/128", "dev", "lo"}) != 0)
+            Fail(10, "ip -6 addr add failed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!manager->Calls().empty()) Fail(11, "an IPv6 address made the watcher report a change");
         if (RunProgram({"ip", "addr", "add", "192.0.2.7/32", "dev", "lo"}) != 0)
             Fail(5, "ip addr add failed");
 

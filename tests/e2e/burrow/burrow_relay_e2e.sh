@@ -122,7 +122,8 @@ grep -q "ECHO 0 udp" "$work/probe2.log" || fail "no echo over the UDP path"
 grep -q "UDP-UP" "$work/relay3.log" || fail "the relay never saw the client's UDP"
 grep -q "FORWARD udp" "$work/relay3.log" || fail "the datagram did not travel over UDP"
 grep -q "UDP-DOWN" "$work/relay3.log" || fail "the client never confirmed the relay's UDP"
-grep -q "DELIVER udp" "$work/relay3.log" || fail "the answer did not travel over UDP"
+# The relay notes a delivery just after sending it, so the probe may have its echo and be gone first.
+wait_for "$work/relay3.log" "DELIVER udp" 50
 
 # --- A wrong password is refused by the relay. ---
 run_in "$client" timeout 8 "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice wrong 1 >"$work/probe3.log" 2>&1
