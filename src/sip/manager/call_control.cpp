@@ -19,6 +19,13 @@ constexpr std::uint32_t kMessageForwardingToVoiceMail = 27;
 constexpr std::uint32_t kMessageForwardingIncoming = 28;
 constexpr std::uint32_t kMessageTransferringNow = 47;
 
+// Ends the dialog's call from our side.
+void PostBye(CSipDialog& dialog) {
+    CLineRecord bye;
+    bye.kind = RequestKind::HangUp;
+    dialog.PostRequest(bye);
+}
+
 // A Replaces value names its Call-ID as user and host.
 CVsString CallIdOf(const CSipUri& replaces) {
     if (replaces.User().IsEmpty()) return replaces.Host();
@@ -799,11 +806,18 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
         return;
     }
 
+    if (t.IsServer() && t.ackMissing) {
+        // Our answer was never confirmed: the caller may not know the call is up, so it is hung up.
+        if (!ending) {
+            PostBye(dialog);
+            ShowText(*line, 4, "ui_messages:HungUp");
+            EndLine(*line);
+        }
+        return;
+    }
     if (t.IsSuccess() && (ending || kind == RequestKind::HangUp) && t.IsClient()) {
         // A 200 crossed our CANCEL: the far end is in a call, and only a BYE ends it.
-        CLineRecord bye;
-        bye.kind = RequestKind::HangUp;
-        dialog.PostRequest(bye);
+        PostBye(dialog);
         if (!line->removed) ShowText(*line, 4, "ui_messages:HungUp");
         EndLine(*line);
         return;
@@ -816,9 +830,7 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
                 if (kind == RequestKind::Call || kind == RequestKind::Resume) {
                     if (t.bodyIsSdp && !t.body.IsEmpty() && !StartMedia(*line, t.body.view())) {
                         // An answer without a codec in common would connect in silence.
-                        CLineRecord bye;
-                        bye.kind = RequestKind::HangUp;
-                        dialog.PostRequest(bye);
+                        PostBye(dialog);
                         ShowText(*line, 7, "ui_messages:CallFailed", " 488 Not Acceptable Here");
                         SetLineState(*line, CallState::Reorder);
                         return;
@@ -846,9 +858,7 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
         }
         if (kind == RequestKind::Hold || kind == RequestKind::Resume) {
             if (t.status == 408) {
-                CLineRecord bye;
-                bye.kind = RequestKind::HangUp;
-                dialog.PostRequest(bye);
+                PostBye(dialog);
             }
             ShowText(*line, 4, "ui_messages:HungUp");
             EndLine(*line);

@@ -635,6 +635,12 @@ void CSipTransaction::OnTimer(std::uint64_t now) {
             if (acknowledged) return;
             if (IsTimedOut(now, false)) {
                 acknowledged = true;
+                // A 2xx that no ACK confirmed leaves the caller unsure whether the call is up; the call
+                // control ends it with a BYE rather than hold the line for good.
+                if (IsSuccess()) {
+                    ackMissing = true;
+                    Report();
+                }
                 return;
             }
             if (IsResendDue(now)) SendResponse(now);

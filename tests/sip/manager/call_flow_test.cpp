@@ -84,6 +84,45 @@ TEST_F(CallTest, AnIncomingCallRingsIsAnsweredAndEndsTowardsItsRecordRoute) {
     EXPECT_EQ(bye->from->Tag(), ourTag);
 }
 
+// An answer is resent until its ACK comes; one that never comes hangs the call up, so that a caller who
+// never learnt of the answer does not keep the line taken for good.
+TEST_F(CallTest, AnAnswerWithoutAckIsResentThenHungUpAndAnAckedOneStays) {
+    const auto answers = [this] {
+        int n = 0;
+        for (const auto& m : SentMessages()) n += !m.isRequest && m.statusCode == 200 ? 1 : 0;
+        return n;
+    };
+    for (const bool acked : {false, true}) {
+        SCOPED_TRACE(acked ? "acknowledged" : "never acknowledged");
+        const std::string callId = acked ? "in-2@127.0.0.3" : "in-1@127.0.0.3";
+        const std::string ourTag = Ring(callId);
+        ASSERT_FALSE(ourTag.empty());
+        const int before = answers();
+        manager_.Calls().SelectLine(LineId(2));
+        ASSERT_EQ(State(2), CallState::Connected);
+        if (acked) Inject(Incoming("ACK", callId, "1", ourTag));
+        Advance(2000);
+        EXPECT_EQ(answers() - before > 1, !acked);
+        EXPECT_EQ(Count(SipMethod::Bye), 0);
+
+        Advance(15000);
+        if (acked) {
+            EXPECT_EQ(Count(SipMethod::Bye), 0);
+            EXPECT_NE(manager_.Calls().FindLine(LineId(2)), nullptr);
+            continue;
+        }
+        const auto bye = LastSent(SipMethod::Bye);
+        ASSERT_TRUE(bye);
+        EXPECT_EQ(bye->callId, callId);
+        EXPECT_EQ(bye->to->Tag(), "bobtag");
+        EXPECT_EQ(bye->from->Tag(), ourTag);
+        Inject(Answer(*bye, 200, "OK"));
+        EXPECT_EQ(manager_.Calls().FindLine(LineId(2)), nullptr);
+        wire_.sent.clear();
+        Advance(5000);
+    }
+}
+
 TEST_F(CallTest, ABusyPeerFailsTheCallWithItsStatus) {
     const CSipMessage invite = Dial();
     Inject(Answer(invite, 486, "Busy Here"));
