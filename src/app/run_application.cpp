@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
 
 #include "app/forwarded_argument.h"
 #include "app/tav_application.h"
@@ -206,9 +209,23 @@ bool CTavApplication::StartManagers() {
 
 void CTavApplication::StopManagers() {
     if (!managers_.IsRunning()) return;
+    WatchTheEnd();
     // The UI manager ends on the UI thread during the stop; this object's hold goes first.
     ui_.reset();
     managers_.Stop();
+}
+
+void CTavApplication::WatchTheEnd() {
+    // A thread that a system library holds for ever must not keep the phone from ending: a sound server
+    // that vanished in mid-call can leave ALSA's plugin for it waiting on itself inside the audio thread.
+    // The calls are ended and the accounts unbound before the threads are joined, so past the bound the
+    // process ends without the thread that is stuck.
+    std::thread([] {
+        std::this_thread::sleep_for(kEndBound);
+        constexpr std::string_view kText = "A thread did not end in time; the phone ends without it.\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kText.data(), kText.size());
+        std::_Exit(kStuckExitCode);
+    }).detach();
 }
 
 int CTavApplication::RunUiLoop() {

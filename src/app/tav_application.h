@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -87,11 +88,17 @@ class CTavApplication final : public CVsApplication {
     bool Initialize(bool start) override;
 
   private:
+    // How long the managers may take to stop before the process ends without them, and its exit code then.
+    static constexpr auto kEndBound = std::chrono::seconds(10);
+    static constexpr int kStuckExitCode = 1;
+
     // The steps of the run routine; each answers false when the program is to end with -1.
     bool TakeSingleInstance();
     bool LoadSettings();
     bool StartManagers();
     void StopManagers();
+    // Ends the process a while after the managers begin to stop, should a thread never end.
+    static void WatchTheEnd();
     int RunUiLoop();
     void OnForwardedBytes(const std::string& bytes);
     [[nodiscard]] std::vector<ManagerStartup> StartupList();

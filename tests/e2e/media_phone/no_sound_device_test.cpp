@@ -4,6 +4,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "e2e/media_phone/media_world.h"
 #include "e2e/support/baresip.h"
@@ -19,45 +22,85 @@ constexpr const char* kReadyText = "Audio ready";
 // The phone tries the device again every four seconds while a call needs it.
 constexpr auto kRetryBound = std::chrono::seconds(15);
 
-TEST(NoSoundDevice, TheUserIsToldAndSoundStartsWhenTheServerAppears) {
-    ASSERT_TRUE(std::filesystem::exists(kSpeech)) << "the speech recordings are not installed";
-    SipNetwork network(kMediaUsers);
-    ASSERT_EQ(network.Start(), "");
-    // Made but not started: the phone is pointed at a socket that nobody listens on yet.
-    PulseServer pulse(network.Folder().path());
+// Bob calls the phone, which answers by itself; the sound server is the test's to start or not.
+class NoSoundDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kSpeech)) << "the speech recordings are not installed";
+        ASSERT_EQ(network_.Start(), "");
+    }
+    void Call() {
+        auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
+        settings.audioSource = std::string("aufile,") + kSpeech;
+        bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
+        ASSERT_TRUE(bob_->Start()) << bob_->Failure();
+        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+        phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(),
+                                                  PhoneIni("alice", 5070, kAutoAnswer),
+                                                  std::vector<std::string>{}, pulse_.ClientEnvironment());
+        ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();
+        ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound)) << network_.Proxy().Log();
+        ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));
+        ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound))
+            << bob_->Log() << phone_->Process().Output();
+    }
 
-    auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
-    settings.audioSource = std::string("aufile,") + kSpeech;
-    Baresip bob(network.Folder().path() / "bob", settings);
-    ASSERT_TRUE(bob.Start()) << bob.Failure();
-    ASSERT_TRUE(bob.WaitForEvent("REGISTER_OK")) << bob.Log();
-    TempFolder home;
-    NamespacePhone phone(network.Namespace(), home.path(), PhoneIni("alice", 5070, kAutoAnswer), {},
-                         pulse.ClientEnvironment());
-    ASSERT_TRUE(phone.WaitUntilReady()) << phone.Process().Output();
-    ASSERT_TRUE(network.Proxy().WaitForContacts("alice", 1, kRegisterBound)) << network.Proxy().Log();
+    SipNetwork network_{kMediaUsers};
+    // Made, and started only where the test says: until then the phone is pointed at a socket that nobody
+    // listens on.
+    PulseServer pulse_{network_.Folder().path()};
+    std::unique_ptr<Baresip> bob_;
+    TempFolder home_;
+    std::unique_ptr<NamespacePhone> phone_;
+};
 
-    ASSERT_TRUE(bob.Command("dial", std::string("sip:alice@") + kDomain));
-    ASSERT_TRUE(bob.WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob.Log() << phone.Process().Output();
-    const std::size_t toldAt = phone.Process().Output().size();
-    EXPECT_TRUE(phone.Process().WaitForOutput(kNoDeviceText, kCallBound)) << phone.Process().Output();
+TEST_F(NoSoundDevice, TheUserIsToldAndSoundStartsWhenTheServerAppears) {
+    ASSERT_NO_FATAL_FAILURE(Call());
+    const std::size_t toldAt = phone_->Process().Output().size();
+    EXPECT_TRUE(phone_->Process().WaitForOutput(kNoDeviceText, kCallBound)) << phone_->Process().Output();
     // A retry without a device changes nothing: the phone keeps running and the call stays up.
-    EXPECT_FALSE(phone.Process().WaitForOutput(kReadyText, std::chrono::seconds(5), toldAt))
-        << phone.Process().Output();
-    ASSERT_TRUE(phone.Process().Running()) << phone.Process().Output();
+    EXPECT_FALSE(phone_->Process().WaitForOutput(kReadyText, std::chrono::seconds(5), toldAt))
+        << phone_->Process().Output();
+    ASSERT_TRUE(phone_->Process().Running()) << phone_->Process().Output();
 
-    ASSERT_TRUE(pulse.Start()) << pulse.Failure();
-    const std::size_t startedAt = phone.Process().Output().size();
-    EXPECT_TRUE(phone.Process().WaitForOutput(kReadyText, kRetryBound, startedAt))
-        << phone.Process().Output();
-    ASSERT_TRUE(pulse.StartRecording(kSpeakerSink));
-    EXPECT_TRUE(pulse.WaitForRecorded(5 * kRate / 2, kCallBound, kSpeakerSink));
-    const auto heard = pulse.StopRecording(kSpeakerSink);
-    EXPECT_GT(LoudSamples(heard), kRate / 4) << heard.size() << " samples\n" << phone.Process().Output();
+    ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+    const std::size_t startedAt = phone_->Process().Output().size();
+    EXPECT_TRUE(phone_->Process().WaitForOutput(kReadyText, kRetryBound, startedAt))
+        << phone_->Process().Output();
+    ASSERT_TRUE(pulse_.StartRecording(kSpeakerSink));
+    EXPECT_TRUE(pulse_.WaitForRecorded(5 * kRate / 2, kCallBound, kSpeakerSink));
+    const auto heard = pulse_.StopRecording(kSpeakerSink);
+    EXPECT_GT(LoudSamples(heard), kRate / 4) << heard.size() << " samples\n" << phone_->Process().Output();
 
-    ASSERT_TRUE(bob.Command("hangup"));
-    EXPECT_TRUE(bob.WaitForEvent("CALL_CLOSED", kCallBound)) << bob.Log();
-    EXPECT_EQ(phone.Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone.Process().Output();
+    ASSERT_TRUE(bob_->Command("hangup"));
+    EXPECT_TRUE(bob_->WaitForEvent("CALL_CLOSED", kCallBound)) << bob_->Log();
+    EXPECT_EQ(phone_->Process().Stop(SIGTERM, kPhoneCloseBound), 0) << phone_->Process().Output();
+}
+
+// The sound server goes away in the middle of a call: the phone goes on and its call stays up. ALSA's
+// plugin for the server can then hold the audio thread for ever; closing still ends the phone within its
+// bound, without that thread, and says so.
+TEST_F(NoSoundDevice, TheServerGoingAwayInMidCallStopsNeitherThePhoneNorItsClosing) {
+    ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+    ASSERT_NO_FATAL_FAILURE(Call());
+    ASSERT_TRUE(pulse_.StartRecording(kSpeakerSink));
+    EXPECT_TRUE(pulse_.WaitForRecorded(kRate, kCallBound, kSpeakerSink));
+    pulse_.StopRecording(kSpeakerSink);
+
+    pulse_.Kill();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    phone_->Process().Drain();
+    ASSERT_TRUE(phone_->Process().Running()) << phone_->Process().Output();
+    EXPECT_FALSE(bob_->WaitForEvent("CALL_CLOSED", std::chrono::seconds(1))) << bob_->Log();
+    const auto code = phone_->Process().Stop(SIGTERM, kPhoneCloseBound + std::chrono::seconds(10));
+    ASSERT_TRUE(code) << phone_->Process().Output();
+    if (*code != 0) {
+        EXPECT_EQ(*code, 1);
+        EXPECT_NE(phone_->Process().Output().find("the phone ends without it"), std::string::npos)
+            << phone_->Process().Output();
+    }
+    // The call was hung up before the threads were stopped.
+    EXPECT_TRUE(bob_->WaitForEvent("CALL_CLOSED", kCallBound)) << bob_->Log();
 }
 
 }  // namespace

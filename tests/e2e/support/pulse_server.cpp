@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,14 @@ bool PulseServer::Start() {
         ::poll(nullptr, 0, 20);
     }
     return true;
+}
+
+void PulseServer::Kill() {
+    if (!process_) return;
+    process_->Stop(SIGKILL);
+    process_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);
 }
 
 bool PulseServer::StartRecording(const std::string& sink) {

@@ -28,6 +28,8 @@ class PulseServer {
     // Starts the server and waits for its socket; false with the reason in Failure().
     bool Start();
     [[nodiscard]] const std::string& Failure() const { return failure_; }
+    // Kills the server, as a crash would: its clients lose it at once. Start brings a new one.
+    void Kill();
 
     // The environment entries that lead a program's ALSA "default" device, or a PulseAudio client, to this
     // server, playing into the speaker and recording from the microphone.
