@@ -2,6 +2,7 @@
 set -euo pipefail
 
 RINGWELL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+packages_arrived=
 
 # Lists the packages of the named groups in scripts/packages.txt.
 packages_of() {
@@ -28,10 +29,22 @@ ensure_packages() {
         exit 1
     fi
     echo "Installing: ${missing[*]}" >&2
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get update -qq >&2
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    # What the build looks for when it is configured may have arrived just now.
+    packages_arrived=1
+}
+
+# Runs a command as root: directly when we are root, otherwise through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "This needs root, and sudo is not installed: run it as root, or install sudo first." >&2
+        exit 1
+    fi
 }
 
 # Configures (once) and builds one preset.
@@ -40,7 +53,7 @@ build_preset() {
     cd "$RINGWELL_ROOT"
     local dir
     dir=$(build_dir_of "$preset")
-    if [ ! -f "$dir/build.ninja" ]; then
+    if [ ! -f "$dir/build.ninja" ] || [ -n "$packages_arrived" ]; then
         cmake --preset "$preset" >/dev/null
     fi
     cmake --build --preset "$preset"
