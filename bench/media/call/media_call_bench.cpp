@@ -26,6 +26,7 @@
 #include "e2e/support/pulse_server.h"
 #include "e2e/support/sip_network.h"
 #include "platform/temp_folder.h"
+#include "support/table_row.h"
 
 namespace ringwell::testing {
 namespace {
@@ -102,22 +103,34 @@ std::vector<std::string> SoundEnvironment(const PulseServer& pulse, const std::s
     return environment;
 }
 
-// The start of each burst: a sample above the level after at least 100 ms below it.
-std::vector<std::size_t> Onsets(const std::vector<std::int16_t>& samples, int level) {
-    std::vector<std::size_t> onsets;
+// A burst in a recording: where it starts (a sample above the level after at least 100 ms below it) and
+// the loudest sample of its first 30 ms.
+struct Burst {
+    std::size_t onset = 0;
+    int peak = 0;
+};
+
+std::vector<Burst> Bursts(const std::vector<std::int16_t>& samples, int level) {
+    std::vector<Burst> bursts;
     std::size_t quiet = kRate;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(static_cast<int>(samples[i])) > level) {
-            if (quiet >= kRate / 10) onsets.push_back(i);
+            if (quiet >= kRate / 10) {
+                Burst burst{i, 0};
+                for (std::size_t j = i; j < std::min(samples.size(), i + kClickSamples); ++j)
+                    burst.peak = std::max(burst.peak, std::abs(static_cast<int>(samples[j])));
+                bursts.push_back(burst);
+            }
             quiet = 0;
         } else {
             ++quiet;
         }
     }
-    return onsets;
+    return bursts;
 }
 
-// Plays clicks into the loop's sink and reads from its recording how long each took to come back, in ms.
+// Plays clicks into the loop's sink and reads from its recording how long each took to come back, in ms;
+// a click that never came back within the spacing is given as a negative delay.
 std::vector<double> LoopDelays(PulseServer& pulse, const std::string& sink,
                                const std::filesystem::path& click) {
     pulse.StartRecording(sink);
@@ -127,18 +140,45 @@ std::vector<double> LoopDelays(PulseServer& pulse, const std::string& sink,
         std::this_thread::sleep_for(kClickSpacing);
     }
     const auto recorded = pulse.StopRecording(sink);
-    // The click itself is heard damped once, its first return damped twice: the level lies between.
-    const auto onsets = Onsets(recorded, 1500);
+    // The click itself is heard damped once, its first return damped twice and its second return three
+    // times: a click is told from its return by its loudness, so a lost return shifts no pairing.
+    constexpr int kReturnLevel = 1500;
+    constexpr int kClickLevel = 6000;
+    const auto bursts = Bursts(recorded, kReturnLevel);
+    const auto spacing = static_cast<std::size_t>(kRate * kClickSpacing.count() / 1000);
     std::vector<double> delays;
-    for (std::size_t i = 0; i + 1 < onsets.size(); i += 2)
-        delays.push_back(static_cast<double>(onsets[i + 1] - onsets[i]) * 1000.0 / kRate);
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        if (bursts[i].peak < kClickLevel) continue;
+        double delay = -1;
+        for (std::size_t j = i + 1; j < bursts.size() && bursts[j].onset < bursts[i].onset + spacing; ++j) {
+            if (bursts[j].peak < kClickLevel) {
+                delay = static_cast<double>(bursts[j].onset - bursts[i].onset) * 1000.0 / kRate;
+                break;
+            }
+        }
+        delays.push_back(delay);
+    }
     return delays;
 }
 
 void Report(const char* what, const std::vector<double>& delays) {
     std::printf("%-40s", what);
-    for (const double d : delays) std::printf(" %6.0f ms", d);
+    for (const double d : delays) {
+        if (d < 0) {
+            std::printf("   lost   ");
+        } else {
+            std::printf(" %6.0f ms", d);
+        }
+    }
     std::printf("\n");
+}
+
+// The delays of the clicks that came back, as the table shows them, with the clicks lost.
+std::string Returned(std::vector<double> delays) {
+    const auto lost = std::erase_if(delays, [](double d) { return d < 0; });
+    std::string shown = ringwell::bench::Spread(delays);
+    if (lost != 0) shown += " (" + std::to_string(lost) + " lost)";
+    return shown;
 }
 
 bool WriteClick(const std::filesystem::path& file) {
@@ -227,8 +267,10 @@ int Run(int seconds) {
 
     std::this_thread::sleep_for(std::chrono::seconds(10));
     std::printf("after 10 s of the call\n");
-    Report("  mouth-to-ear, bob to the phone", LoopDelays(pulse, kEarLoop, click));
-    Report("  mouth-to-ear, the phone to bob", LoopDelays(pulse, kMouthLoop, click));
+    const auto earAtStart = LoopDelays(pulse, kEarLoop, click);
+    const auto mouthAtStart = LoopDelays(pulse, kMouthLoop, click);
+    Report("  mouth-to-ear, bob to the phone", earAtStart);
+    Report("  mouth-to-ear, the phone to bob", mouthAtStart);
     const auto elapsed = std::chrono::steady_clock::now() - phoneStart->at;
     const auto left = std::chrono::seconds(seconds) - elapsed;
     if (left.count() > 0) std::this_thread::sleep_for(left);
@@ -240,12 +282,24 @@ int Run(int seconds) {
     const double phoneCpu = (phoneEnd->seconds - phoneStart->seconds) / wall;
     const double bobCpu = (bobEnd->seconds - bobStart->seconds) / wall;
     std::printf("after %.0f s of the call\n", wall);
-    Report("  mouth-to-ear, bob to the phone", LoopDelays(pulse, kEarLoop, click));
-    Report("  mouth-to-ear, the phone to bob", LoopDelays(pulse, kMouthLoop, click));
+    const auto earAtEnd = LoopDelays(pulse, kEarLoop, click);
+    const auto mouthAtEnd = LoopDelays(pulse, kMouthLoop, click);
+    Report("  mouth-to-ear, bob to the phone", earAtEnd);
+    Report("  mouth-to-ear, the phone to bob", mouthAtEnd);
     std::printf("  CPU of a core: phone %.4f, baresip %.4f, ratio %.2f (at most 0.75)\n", phoneCpu, bobCpu,
                 bobCpu > 0 ? phoneCpu / bobCpu : 0.0);
     std::printf("  phone resident: %.1f MiB, peak %.1f MiB (at most 32)\n", static_cast<double>(rss) / 1024.0,
                 static_cast<double>(peak) / 1024.0);
+
+    using ringwell::bench::TableRow;
+    TableRow("CPU in a call", phoneCpu, bobCpu, "of a core", 4);
+    TableRow("memory in a call", static_cast<double>(rss) / 1024.0,
+             static_cast<double>(MemoryOf(bobPid).first) / 1024.0, "MiB resident", 1);
+    TableRow("mouth-to-ear, baresip to Ringwell, at 10 s", Returned(earAtStart), "-", "ms");
+    TableRow("mouth-to-ear, Ringwell to baresip, at 10 s", Returned(mouthAtStart), "-", "ms");
+    const std::string atEnd = "at " + std::to_string(static_cast<int>(wall)) + " s";
+    TableRow("mouth-to-ear, baresip to Ringwell, " + atEnd, Returned(earAtEnd), "-", "ms");
+    TableRow("mouth-to-ear, Ringwell to baresip, " + atEnd, Returned(mouthAtEnd), "-", "ms");
 
     bob.Command("hangup");
     bob.WaitForEvent("CALL_CLOSED", kCallBound);

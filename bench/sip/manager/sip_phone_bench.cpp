@@ -1,10 +1,16 @@
-// The running phone measured from outside, beside another user agent in the same run: how long it takes
-// from its start until it is registered with a local registrar, how many OPTIONS a loopback flood of
-// strangers gets answered each second, and whether its memory returns to its level once the flood's dialogs
-// have expired, and once 1,000 calls that rang and were given up have gone. Everything runs on the loopback
-// of a network namespace of the run's own, so no packet leaves the machine.
+// The running phone measured from outside, beside another user agent measured the same way in the same
+// run: how long it takes from its start until it is registered with a local registrar; what it costs while
+// it is registered and left alone (CPU, resident memory, and how often its threads are woken); how soon an
+// INVITE is first answered, over 1,000 calls that ring and are given up, and whether its memory returns to
+// its level once they have gone; and how many OPTIONS a loopback flood of strangers gets answered each
+// second, and whether its memory returns to its level once the flood's dialogs have expired. Everything runs
+// on the loopback of a network namespace of the run's own, so no packet leaves the machine. The figures of
+// both agents end the output as rows of the table that scripts/bench prints.
 //
 //   sip_phone_bench [requests]        (10000 by default)
+//
+// With RINGWELL_BENCH_QUICK set, it takes about two minutes instead of ten: fewer starts, a shorter idle
+// window, one flood and 200 calls.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,17 +29,23 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include "support/table_row.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ringwell::bench::kNotMeasured;
+using ringwell::bench::TableRow;
 
 constexpr const char* kInsideMark = "RINGWELL_BENCH_NAMESPACE";
 constexpr const char* kBaresipModules = "/usr/lib/baresip/modules";
@@ -45,10 +57,10 @@ constexpr std::uint16_t kFloodPort = 5090;
 constexpr std::size_t kWindow = 32;
 // A request whose answer is lost is given up after this long.
 constexpr auto kAnswerBound = std::chrono::seconds(5);
-constexpr int kStarts = 5;
-constexpr std::size_t kCalls = 1000;
 // The phone forgets an idle stranger's dialog 10 s after its last message; a little more for its timer.
 constexpr auto kExpiry = std::chrono::seconds(13);
+// A flood small enough that the phone takes in every stranger of it.
+constexpr std::size_t kWithinBound = 400;
 
 // A UDP socket on the loopback.
 class Udp {
@@ -272,17 +284,6 @@ Flood RunFlood(std::uint16_t port, std::size_t count, std::size_t base) {
     return flood;
 }
 
-// Waits until the peer answers a probe.
-bool Answers(std::uint16_t port) {
-    Udp socket(kFloodPort);
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    for (std::size_t n = 0; Clock::now() < deadline; ++n) {
-        socket.SendTo(Options(900000000 + n, port), Loopback(port));
-        if (socket.Receive(200)) return true;
-    }
-    return false;
-}
-
 std::string PhoneFolder(const std::filesystem::path& home) {
     const auto folder = home / "ringwell";
     std::filesystem::create_directories(folder);
@@ -293,14 +294,55 @@ std::string PhoneFolder(const std::filesystem::path& home) {
     return "XDG_CONFIG_HOME=" + home.string();
 }
 
+// The agent's folder: an account that registers with the registrar, and no sound modules.
+std::string AgentFolder(const std::filesystem::path& home) {
+    const auto folder = home / "baresip";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "accounts") << "<sip:alice@127.0.0.1:" << kRegistrarPort << ">;auth_pass=x\n";
+    std::ofstream(folder / "contacts") << "";
+    std::ofstream(folder / "config") << "poll_method epoll\nsip_listen 127.0.0.1:" << kAgentPort
+                                     << "\nmodule_path " << kBaresipModules
+                                     << "\nmodule g711.so\nmodule_app account.so\n";
+    return folder.string();
+}
+
+// How long the slow parts take: the full run by default, a quick one with RINGWELL_BENCH_QUICK set.
+struct Pace {
+    int starts = 5;
+    std::chrono::seconds idle{60};
+    int floodRounds = 3;
+    int callRounds = 2;
+    std::size_t calls = 1000;
+    // An ended line's record lingers a minute, and memory is read once it has gone (in a quick run, before).
+    std::chrono::seconds linger{65};
+};
+
+Pace PaceOfRun() {
+    const char* quick = std::getenv("RINGWELL_BENCH_QUICK");
+    if (quick == nullptr || *quick == '\0' || std::string(quick) == "0") return {};
+    return {.starts = 3,
+            .idle = std::chrono::seconds(15),
+            .floodRounds = 1,
+            .callRounds = 1,
+            .calls = 200,
+            .linger = std::chrono::seconds(15)};
+}
+
+struct Rates {
+    double flood = kNotMeasured;  // answers per second to the first flood, whatever their status
+    double small = kNotMeasured;  // to the small flood
+};
+
+double Rate(const Flood& flood) {
+    return flood.seconds > 0 ? static_cast<double>(flood.answered) / flood.seconds : kNotMeasured;
+}
+
 // Floods of strangers, each followed by the wait in which their dialogs expire; then a flood small enough
 // that every stranger is taken in. Memory is at its level when the rounds stop adding to it.
-void FloodRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t requests) {
-    constexpr int kRounds = 3;
-    constexpr std::size_t kWithinBound = 400;
+Rates FloodRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t requests, const Pace& pace) {
     std::string memory = std::to_string(ResidentKib(pid));
     Flood first;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < pace.floodRounds; ++round) {
         const Flood flood = RunFlood(port, requests, static_cast<std::size_t>(round) * requests);
         if (round == 0) first = flood;
         std::this_thread::sleep_for(kExpiry);
@@ -312,20 +354,24 @@ void FloodRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t req
         for (const auto& [status, n] : f->statuses)
             mix += " " + std::to_string(n) + "x" + std::to_string(status);
         std::printf("%-9s OPTIONS answered: %zu of %zu in %.3f s = %.0f/s (%s )\n", who, f->answered, f->sent,
-                    f->seconds, static_cast<double>(f->answered) / f->seconds, mix.c_str());
+                    f->seconds, Rate(*f), mix.c_str());
     }
     std::printf("%-9s resident memory, KiB: %s (before, then %lld s after each flood of %zu)\n", who,
                 memory.c_str(), static_cast<long long>(kExpiry.count()), requests);
+    return {.flood = Rate(first), .small = Rate(small)};
 }
 
 // Calls that ring and are given up: INVITE, the ringing, CANCEL, the 487 and its ACK, one after another and
 // paced below the phone's bound on strangers' dialogs. Each takes a line, a media session and a dialog, and
 // leaves them behind to expire. A call refused at once (its line not yet free) is acknowledged and counted.
+// The time from each INVITE to its first response, whatever its status, is kept.
 struct Calls {
     std::size_t placed = 0;
     std::size_t rung = 0;
     std::size_t refused = 0;
     double seconds = 0;
+    std::vector<double> firstResponseMs;
+    std::map<int, std::size_t> firstStatuses;
 };
 
 Calls RunCalls(std::uint16_t port, std::size_t count) {
@@ -346,6 +392,8 @@ Calls RunCalls(std::uint16_t port, std::size_t count) {
                                    ";rport\r\nMax-Forwards: 70\r\n" + "From: <sip:caller@127.0.0.1>;tag=c" +
                                    std::to_string(n) + "\r\n";
         const std::string uri = "sip:alice@127.0.0.1:" + std::to_string(port);
+        const auto sentAt = Clock::now();
+        std::optional<Clock::time_point> firstAt;
         socket.SendTo(
             "INVITE " + uri + " SIP/2.0\r\n" + common + "To: <sip:alice@127.0.0.1>\r\nCall-ID: " + id +
                 "\r\nCSeq: 1 INVITE\r\nContact: <sip:caller@127.0.0.1:" + std::to_string(kFloodPort) +
@@ -358,14 +406,22 @@ Calls RunCalls(std::uint16_t port, std::size_t count) {
             const auto deadline = Clock::now() + kStepBound;
             while (Clock::now() < deadline) {
                 const auto answer = socket.Receive(50);
-                if (!answer || Header(*answer, "Call-ID") != id) continue;
+                if (!answer || Header(*answer, "Call-ID") != id ||
+                    Header(*answer, "CSeq").find("INVITE") == std::string::npos)
+                    continue;
                 const int status = std::atoi(answer->c_str() + 8);
-                if (status >= low && Header(*answer, "CSeq").find("INVITE") != std::string::npos)
-                    return std::make_pair(status, Header(*answer, "To"));
+                if (!firstAt) {
+                    firstAt = Clock::now();
+                    ++calls.firstStatuses[status];
+                }
+                if (status >= low) return std::make_pair(status, Header(*answer, "To"));
             }
             return std::nullopt;
         };
         auto got = await(180);
+        if (firstAt)
+            calls.firstResponseMs.push_back(
+                std::chrono::duration<double, std::milli>(*firstAt - sentAt).count());
         // A peer that answers nothing is not measured further.
         if (!got) break;
         if (got->first < 200) {
@@ -387,20 +443,171 @@ Calls RunCalls(std::uint16_t port, std::size_t count) {
     return calls;
 }
 
-// A round of calls, then the wait in which an ended line's record lingers and goes.
-void CallRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t count) {
-    constexpr int kRounds = 2;
-    constexpr auto kLinger = std::chrono::seconds(65);
+// The value at the fraction of the sorted figures (0.5 the median); not measured when there are none.
+double Quantile(std::vector<double> values, double fraction) {
+    if (values.empty()) return kNotMeasured;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// Rounds of calls, each followed by the wait in which an ended line's record lingers and goes. Gives the
+// median time to the first response of the first round's INVITEs.
+double CallRounds(const char* who, pid_t pid, std::uint16_t port, const Pace& pace) {
     std::string memory = std::to_string(ResidentKib(pid));
-    for (int round = 0; round < kRounds; ++round) {
-        const Calls calls = RunCalls(port, count);
+    double firstResponse = kNotMeasured;
+    for (int round = 0; round < pace.callRounds; ++round) {
+        const Calls calls = RunCalls(port, pace.calls);
         std::printf("%-9s calls: %zu placed in %.1f s, %zu rung and given up, %zu refused at once\n", who,
                     calls.placed, calls.seconds, calls.rung, calls.refused);
-        std::this_thread::sleep_for(kLinger);
+        if (round == 0) {
+            firstResponse = Quantile(calls.firstResponseMs, 0.5);
+            std::string mix;
+            for (const auto& [status, n] : calls.firstStatuses)
+                mix += " " + std::to_string(n) + "x" + std::to_string(status);
+            std::printf(
+                "%-9s first response to an INVITE: median %.2f ms, 90%% within %.2f ms, most %.2f ms (%s )\n",
+                who, firstResponse, Quantile(calls.firstResponseMs, 0.9),
+                Quantile(calls.firstResponseMs, 1.0), mix.c_str());
+        }
+        std::this_thread::sleep_for(pace.linger);
         memory += " -> " + std::to_string(ResidentKib(pid));
     }
     std::printf("%-9s resident memory, KiB: %s (before, then %lld s after each %zu calls)\n", who,
-                memory.c_str(), static_cast<long long>(kLinger.count()), count);
+                memory.c_str(), static_cast<long long>(pace.linger.count()), pace.calls);
+    return firstResponse;
+}
+
+// CPU time spent so far by all of a process's threads, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) return kNotMeasured;
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th of them.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12 || i == 13) ticks += std::strtod(field.c_str(), nullptr);
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A thread's context switches, voluntary and not: each is a time the thread was woken or put aside.
+struct Switches {
+    std::string name;
+    long long count = 0;
+};
+
+// The switches of each of a process's threads, by thread id, so in the order they were started.
+std::map<long, Switches> SwitchesByThread(pid_t pid) {
+    std::map<long, Switches> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(
+             "/proc/" + std::to_string(pid) + "/task", std::filesystem::directory_options::none, error)) {
+        std::ifstream status(task.path() / "status");
+        Switches switches;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0) switches.name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches.count += std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
+        }
+        threads[std::strtol(task.path().filename().c_str(), nullptr, 10)] = switches;
+    }
+    return threads;
+}
+
+struct Idle {
+    double cpu = kNotMeasured;      // of one core
+    double mib = kNotMeasured;      // resident at the window's end
+    double wakeups = kNotMeasured;  // context switches per second, summed over the threads
+};
+
+// The process left alone over the window, registered and with no call. A thread that starts within the
+// window counts from zero; one that ends is counted no further.
+Idle MeasureIdle(const char* who, pid_t pid, std::chrono::seconds window) {
+    const auto before = SwitchesByThread(pid);
+    const double cpuBefore = CpuSeconds(pid);
+    const auto began = Clock::now();
+    std::this_thread::sleep_for(window);
+    const double cpuAfter = CpuSeconds(pid);
+    const auto after = SwitchesByThread(pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    long long switches = 0;
+    // The threads that woke most, by name and place in the order of starting: where the wake-ups go.
+    std::vector<std::pair<long long, std::string>> busiest;
+    int place = 0;
+    for (const auto& [thread, now] : after) {
+        const auto earlier = before.find(thread);
+        const long long count = now.count - (earlier == before.end() ? 0 : earlier->second.count);
+        switches += count;
+        ++place;
+        if (count > 0) busiest.emplace_back(count, now.name + "#" + std::to_string(place));
+    }
+    std::sort(busiest.rbegin(), busiest.rend());
+    Idle idle;
+    idle.cpu = (cpuAfter - cpuBefore) / seconds;
+    idle.mib = static_cast<double>(ResidentKib(pid)) / 1024.0;
+    idle.wakeups = static_cast<double>(switches) / seconds;
+    std::printf(
+        "%-9s idle over %.0f s: CPU %.4f of a core, %.1f wake-ups/s over %zu threads, resident %.1f MiB\n",
+        who, seconds, idle.cpu, idle.wakeups, after.size(), idle.mib);
+    std::string most;
+    for (std::size_t i = 0; i < busiest.size() && i < 5; ++i) {
+        char entry[96];
+        std::snprintf(entry, sizeof entry, " %s %.1f/s", busiest[i].second.c_str(),
+                      static_cast<double>(busiest[i].first) / seconds);
+        most += entry;
+    }
+    if (!most.empty()) std::printf("%-9s idle wake-ups by thread:%s\n", who, most.c_str());
+    return idle;
+}
+
+// A user agent measured here, started afresh for each start and then once more for the rest.
+struct Agent {
+    const char* who;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::uint16_t port;
+};
+
+struct Figures {
+    double registeredMs = kNotMeasured;
+    double firstResponseMs = kNotMeasured;
+    Rates requests;
+    Idle idle;
+};
+
+// Start to registered, several times, the median; the last start is left running and measured idle, then
+// called, then flooded. Nothing when the agent never registers.
+std::optional<Figures> MeasureAgent(const Agent& agent, Registrar& registrar, std::size_t requests,
+                                    const Pace& pace) {
+    // What an agent does just after it registers (its first subscriptions, its caches) is not idling.
+    constexpr auto kSettle = std::chrono::seconds(5);
+    std::vector<double> starts;
+    std::unique_ptr<Program> running;
+    for (int i = 0; i < pace.starts; ++i) {
+        running.reset();
+        registrar.Forget();
+        const auto began = Clock::now();
+        running = std::make_unique<Program>(agent.argv, agent.env);
+        while (registrar.RegisteredAt() == 0 && Clock::now() - began < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (registrar.RegisteredAt() == 0) return std::nullopt;
+        starts.push_back(static_cast<double>(registrar.RegisteredAt() - began.time_since_epoch().count()) /
+                         1e6);
+    }
+    Figures figures;
+    figures.registeredMs = Quantile(starts, 0.5);
+    std::printf("%-9s start to registered: median %.0f ms (%.0f to %.0f ms over %d starts)\n", agent.who,
+                figures.registeredMs, Quantile(starts, 0), Quantile(starts, 1), pace.starts);
+    std::this_thread::sleep_for(kSettle);
+    const pid_t pid = running->Pid();
+    figures.idle = MeasureIdle(agent.who, pid, pace.idle);
+    // The calls before the floods: a stranger's dialog left by a flood would have a call refused.
+    figures.firstResponseMs = CallRounds(agent.who, pid, agent.port, pace);
+    figures.requests = FloodRounds(agent.who, pid, agent.port, requests, pace);
+    return figures;
 }
 
 int Measure(std::size_t requests) {
@@ -412,66 +619,47 @@ int Measure(std::size_t requests) {
         std::fprintf(stderr, "cannot set the namespace's links up\n");
         return 1;
     }
+    const Pace pace = PaceOfRun();
     const auto home =
         std::filesystem::temp_directory_path() / ("ringwell-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
-    const std::vector<std::string> phoneEnv = {PhoneFolder(home), "DISPLAY=", "WAYLAND_DISPLAY="};
     Registrar registrar;
     if (!registrar.Ready()) {
         std::fprintf(stderr, "the registrar's port is taken\n");
         return 1;
     }
 
-    // Start to registered, several times; the median.
-    std::vector<double> starts;
-    for (int i = 0; i < kStarts; ++i) {
-        registrar.Forget();
-        const auto began = Clock::now();
-        Program phone({RINGWELL_PROGRAM, "-headless"}, phoneEnv);
-        while (registrar.RegisteredAt() == 0 && Clock::now() - began < std::chrono::seconds(20))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (registrar.RegisteredAt() == 0) {
-            std::fprintf(stderr, "the phone did not register\n");
-            return 1;
-        }
-        starts.push_back(static_cast<double>(registrar.RegisteredAt() - began.time_since_epoch().count()) /
-                         1e6);
-    }
-    std::sort(starts.begin(), starts.end());
-    std::printf("ringwell  start to registered: median %.0f ms (%.0f to %.0f ms over %d starts)\n",
-                starts[starts.size() / 2], starts.front(), starts.back(), kStarts);
-
-    {
-        Program phone({RINGWELL_PROGRAM, "-headless"}, phoneEnv);
-        if (!Answers(kPhonePort)) {
-            std::fprintf(stderr, "the phone does not answer\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(kExpiry);  // the probes' dialogs are gone
-        FloodRounds("ringwell", phone.Pid(), kPhonePort, requests);
-        CallRounds("ringwell", phone.Pid(), kPhonePort, kCalls);
+    const Agent phone{"ringwell",
+                      {RINGWELL_PROGRAM, "-headless"},
+                      {PhoneFolder(home), "DISPLAY=", "WAYLAND_DISPLAY="},
+                      kPhonePort};
+    const auto ours = MeasureAgent(phone, registrar, requests, pace);
+    if (!ours) {
+        std::fprintf(stderr, "the phone did not register\n");
+        return 1;
     }
 
+    std::optional<Figures> theirs;
     if (!std::filesystem::exists(kBaresipModules)) {
         std::printf("baresip   not installed: no reference in this run\n");
     } else {
-        const auto folder = home / "baresip";
-        std::filesystem::create_directories(folder);
-        // An account that never registers, so that the OPTIONS find a user agent to answer them.
-        std::ofstream(folder / "accounts") << "<sip:alice@127.0.0.1>;regint=0\n";
-        std::ofstream(folder / "contacts") << "";
-        std::ofstream(folder / "config")
-            << "poll_method epoll\nsip_listen 127.0.0.1:" << kAgentPort << "\nmodule_path " << kBaresipModules
-            << "\nmodule g711.so\nmodule_app account.so\n";
-        Program agent({"baresip", "-f", folder.string()}, {"HOME=" + folder.string()});
-        if (!Answers(kAgentPort)) {
-            std::printf("baresip   did not answer: no reference in this run\n");
-        } else {
-            std::this_thread::sleep_for(kExpiry);
-            FloodRounds("baresip", agent.Pid(), kAgentPort, requests);
-            CallRounds("baresip", agent.Pid(), kAgentPort, kCalls);
-        }
+        const std::string folder = AgentFolder(home);
+        const Agent reference{"baresip", {"baresip", "-f", folder}, {"HOME=" + folder}, kAgentPort};
+        theirs = MeasureAgent(reference, registrar, requests, pace);
+        if (!theirs) std::printf("baresip   did not register: no reference in this run\n");
     }
+    const Figures none;
+    const Figures& other = theirs ? *theirs : none;
+    TableRow("start to registered (median)", ours->registeredMs, other.registeredMs, "ms", 1);
+    TableRow("first response to an INVITE (median)", ours->firstResponseMs, other.firstResponseMs, "ms", 2);
+    TableRow("OPTIONS answered, flood of " + std::to_string(requests), ours->requests.flood,
+             other.requests.flood, "per second");
+    TableRow("OPTIONS answered, " + std::to_string(kWithinBound) + " all taken in", ours->requests.small,
+             other.requests.small, "per second");
+    TableRow("CPU idle", ours->idle.cpu, other.idle.cpu, "of a core", 4);
+    TableRow("memory idle", ours->idle.mib, other.idle.mib, "MiB resident", 1);
+    TableRow("idle wake-ups", ours->idle.wakeups, other.idle.wakeups, "per second", 1);
+
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return 0;
