@@ -12,6 +12,18 @@ CVsString Text(std::string_view a, const CVsString& b, std::string_view c) {
     return CVsString(out);
 }
 
+// A message as the diagnostics show it, in one text so that no other thread's line comes between its
+// parts: "SEND TIME: ...", "SEND >> address", then the message.
+CVsString TraceBlock(std::string_view heading, std::uint64_t time, const CVsInetAddress& peer,
+                     std::string_view text) {
+    const bool sent = heading == "SEND";
+    std::string out = "\r\n";
+    out.append(heading).append(" TIME: ").append(CVsString::FromUInt(time & 0xFFFFFFFFULL).view());
+    out.append("\r\n").append(heading).append(sent ? " >> " : " << ").append(peer.ToNumericString().view());
+    out.append("\r\n").append(text);
+    return CVsString(out);
+}
+
 }  // namespace
 
 void SipTransport::Listen(const CVsInetAddress& local) {
@@ -86,17 +98,13 @@ std::optional<std::string_view> SipTransport::OnPacket(std::uint32_t id, const C
 }
 
 void SipTransport::LogReceived(const CVsInetAddress& source, std::string_view text) {
-    peers_.UiDiagnostic(Text("\r\nRECEIVE TIME: ", CVsString::FromUInt(clock_() & 0xFFFFFFFFULL), "\r\n"));
-    peers_.UiDiagnostic(Text("RECEIVE << ", source.ToNumericString(), "\r\n"));
-    peers_.UiDiagnostic(CVsString(text));
+    peers_.UiDiagnostic(TraceBlock("RECEIVE", clock_(), source, text));
 }
 
 void SipTransport::SendSipMessage(const CVsInetAddress& destination, CSipMessage& message, bool compact) {
     if (compact) message.useCompactHeaders = true;
     const std::string text = message.SerializeMessage();
-    peers_.UiDiagnostic(Text("\r\nSEND TIME: ", CVsString::FromUInt(clock_() & 0xFFFFFFFFULL), "\r\n"));
-    peers_.UiDiagnostic(Text("SEND >> ", destination.ToNumericString(), "\r\n"));
-    peers_.UiDiagnostic(CVsString(text));
+    peers_.UiDiagnostic(TraceBlock("SEND", clock_(), destination, text));
     if (text.empty()) return;
     SendDatagram(destination, std::vector<std::uint8_t>(text.begin(), text.end()));
 }

@@ -29,6 +29,28 @@ class Registration : public SipManagerTest {
     }
 };
 
+// The diagnostics show each message sent or received as one text, so that no other thread's line can fall
+// between its heading and the message.
+TEST_F(Registration, EachMessageIsTracedAsOneText) {
+    AddAccount();
+    StartManager();
+    Advance(250);
+    const auto reg = LastSent(SipMethod::Register);
+    ASSERT_TRUE(reg);
+    Inject(Answer(*reg, 200, "OK", "Expires: 3600\r\n"));
+    const auto traced = [&](std::string_view heading, std::string_view arrow, std::string_view startLine) {
+        return std::ranges::count_if(peers_.diagnosticTexts, [&](const std::string& t) {
+            const std::string head = "\r\n" + std::string(heading) + " TIME: ";
+            const std::string peer = "\r\n" + std::string(heading) + " " + std::string(arrow) + " " +
+                                     std::string(kProxy.ToNumericString().view()) + "\r\n" +
+                                     std::string(startLine);
+            return t.starts_with(head) && t.find(peer) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(traced("SEND", ">>", "REGISTER sip:example.com SIP/2.0\r\n"), 1) << peers_.diagnostics;
+    EXPECT_EQ(traced("RECEIVE", "<<", "SIP/2.0 200 OK\r\n"), 1) << peers_.diagnostics;
+}
+
 TEST_F(Registration, AnswersTheChallengeOnceWithANewCSeq) {
     AddAccount();
     StartManager();

@@ -89,7 +89,10 @@ class RecordingPeers : public ISipPeers {
     void UiRemoteParty(LineId, const CVsString&, const CVsString&, const CVsString&) override {}
     void UiCallPlaced(LineId, std::uint32_t, const CVsString&, const CVsString&) override {}
     void UiLineCodec(LineId, std::uint32_t) override {}
-    void UiDiagnostic(const CVsString& text) override { diagnostics += text.view(); }
+    void UiDiagnostic(const CVsString& text) override {
+        diagnostics += text.view();
+        diagnosticTexts.emplace_back(text.view());
+    }
     void UiAccountStatus(std::uint32_t slot, std::uint32_t status) override {
         Log("ui.account " + std::to_string(slot) + " " + std::to_string(status));
     }
@@ -136,6 +139,7 @@ class RecordingPeers : public ISipPeers {
     std::vector<std::string> events;
     std::map<std::uint32_t, std::vector<CallState>> states;
     std::string diagnostics;
+    std::vector<std::string> diagnosticTexts;  // each text as it was given
 
   private:
     static std::string N(LineId l) { return std::to_string(l.value()); }
