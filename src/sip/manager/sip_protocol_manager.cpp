@@ -5,6 +5,7 @@
 
 #include "core/system/vs_random.h"
 #include "nat/stun/stun_settings.h"
+#include "platform/free_memory.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_store.h"
 #include "sip/manager/call_control.h"
@@ -52,6 +53,8 @@ CSipProtocolManager::CSipProtocolManager(SipManagerDeps deps)
       localAddress_(std::move(deps.localAddress)),
       natSource_(std::move(deps.natAddress)),
       transport_(deps.wire, deps.peers, clock_),
+      releaseFreeMemory_(deps.releaseFreeMemory ? std::move(deps.releaseFreeMemory)
+                                                : std::function<void()>(platform::ReleaseFreeMemory)),
       calls_(std::make_unique<CallControl>(*this)),
       registrar_(std::make_unique<SipRegistrar>(*this)) {
     stunNetwork_ = deps.stunNetwork;
@@ -221,9 +224,14 @@ void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
         const bool inUse = (line != nullptr && !line->removed) || registrar_->FindByCallId(id) != nullptr;
         if (it->second->IsExpired(now, inUse)) {
             it = dialogs_.erase(it);
+            ++expiredSinceRelease_;
         } else {
             ++it;
         }
+    }
+    if (expiredSinceRelease_ >= kReleaseAfterExpired && dialogs_.size() <= kSettledDialogs) {
+        expiredSinceRelease_ = 0;
+        releaseFreeMemory_();
     }
 }
 

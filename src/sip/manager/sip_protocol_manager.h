@@ -43,12 +43,18 @@ struct SipManagerDeps {
     std::function<CVsInetAddress()> natAddress;
     // The look-ups of the STUN servers for port discovery; the system's when null.
     IStunNetwork* stunNetwork = nullptr;
+    // Gives the memory the program has freed back to the system; the C library's when null.
+    std::function<void()> releaseFreeMemory{};
 };
 
 class CSipProtocolManager final : public ISipDialogHost {
   public:
     // The dialogs a flood of stray requests may open before new ones are turned away.
     static constexpr std::size_t kMaxDialogs = 512;
+    // Once this many dialogs have expired and at most kSettledDialogs remain, what they held is given
+    // back to the system: the allocator would otherwise keep a flood's room resident for good.
+    static constexpr std::size_t kReleaseAfterExpired = 64;
+    static constexpr std::size_t kSettledDialogs = 8;
 
     explicit CSipProtocolManager(SipManagerDeps deps);
     ~CSipProtocolManager();
@@ -170,6 +176,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     std::uint16_t externalPort_ = 0;
     bool derivePorts_ = false;
     std::map<CVsString, std::unique_ptr<CSipDialog>> dialogs_;
+    std::size_t expiredSinceRelease_ = 0;
+    std::function<void()> releaseFreeMemory_;
     std::unique_ptr<CallControl> calls_;
     std::unique_ptr<SipRegistrar> registrar_;
 };

@@ -570,14 +570,14 @@ TEST_F(StrangerFloodTest, CallKeepsItsSoundNextCallConnectsAndMemoryReturnsToIts
         "resident memory, KiB: %ld in the call, %ld after the flood, %ld once settled, %ld once "
         "settled after a second flood\n",
         level, peak, settled, again);
-    // The allocator keeps what the flood's backlog took: about 10 MiB of a thread's arena, freed but not
-    // given back (of some 13 MiB that it holds once the dialogs have expired, under 3 MiB is in use). So the
-    // first flood may raise the level, by 10 to 11 MiB in the runs measured and by 16 MiB at most here, and
-    // a second flood must not raise it further: 3 MiB is less than 64 bytes kept for each of its 50,000
-    // SIP messages, far less than a dialog's state, and over three times what the level moved between
-    // floods in the runs measured (70 to 810 KiB, the most on a loaded machine, where the backlog grows).
+    // Once the strangers' dialogs have expired the phone gives the room they and their messages took back
+    // to the system, and the level returns to within 2.3 MiB of where it was in the runs measured (when
+    // nothing gave it back, the allocator kept 10 to 11 MiB of the flood's); the bound is 5 MiB. A second
+    // flood must not raise it further: 3 MiB is less than 64 bytes kept for each of its
+    // 50,000 SIP messages, far less than a dialog's state, and over three times what the level moved
+    // between floods in the runs measured (70 to 810 KiB, the most on a loaded machine).
     if (kMemoryIsThePhones) {
-        EXPECT_LT(settled, level + 16 * 1024) << "in the call " << level << " KiB, after the flood " << peak;
+        EXPECT_LT(settled, level + 5 * 1024) << "in the call " << level << " KiB, after the flood " << peak;
         EXPECT_LT(again, settled + 3 * 1024)
             << "after the first flood " << settled << " KiB, after the second " << again << " KiB";
     }

@@ -65,6 +65,7 @@ TEST_F(Senders, StrayRequestsLeaveNoDialogsBehind) {
     EXPECT_EQ(manager_.Dialogs().size(), 20u);
     Advance(11000);
     EXPECT_TRUE(manager_.Dialogs().empty());
+    EXPECT_EQ(memoryReleases_, 0) << "twenty dialogs are no flood";
 }
 
 TEST_F(Senders, AFloodOfStrangersNeitherGrowsTheTableNorKeepsCallsOut) {
@@ -80,6 +81,9 @@ TEST_F(Senders, AFloodOfStrangersNeitherGrowsTheTableNorKeepsCallsOut) {
     EXPECT_GE(Count(SipMethod::Invite), 1);
     manager_.Calls().HangUp(LineId(1));
     Advance(11000);
+    // Once the strangers' dialogs have expired, the room they took is given back to the system, once.
+    EXPECT_LE(manager_.Dialogs().size(), CSipProtocolManager::kSettledDialogs);
+    EXPECT_EQ(memoryReleases_, 1);
     manager_.MutableSettings().autoAnswer = true;
     manager_.MutableSettings().autoAnswerMs = 1000;
     Ring();

@@ -146,6 +146,7 @@ class SipManagerTest : public ::testing::Test {
     std::uint64_t now_ = 1000000;
     // The device's address as the application reports it; a test may move it.
     CVsInetAddress localAddress_{kLocal, kSipPort};
+    int memoryReleases_ = 0;  // how often the manager gave freed memory back to the system
     CSipProtocolManager manager_{SipManagerDeps{
         .wire = wire_,
         .peers = peers_,
@@ -154,6 +155,7 @@ class SipManagerTest : public ::testing::Test {
         .clock = [this] { return now_; },
         .localAddress = [this] { return localAddress_; },
         .natAddress = [] { return CVsInetAddress(); },
+        .releaseFreeMemory = [this] { ++memoryReleases_; },
     }};
 };
 
