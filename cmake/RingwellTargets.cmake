@@ -4,7 +4,9 @@
 #       makes the static library ringwell_core_text; headers are included from src/ as "core/text/a.h".
 #   ringwell_test(core_text LABEL core SOURCES a_test.cpp DEPENDS core_text)
 #       makes the GoogleTest program tests/core_text_tests; each test carries the label. SERIAL runs its
-#       tests alone, for those that measure sound or wait on peers in real time.
+#       tests alone, for those that measure sound or wait on peers in real time. Under a sanitizer, whose
+#       slowing already sets their timing, they run two at a time instead: each claims half of the test
+#       presets' eight jobs.
 #   ringwell_bench(core_text SOURCES a_bench.cpp DEPENDS core_text)
 #       makes the Google Benchmark program bench/core_text_bench.
 
@@ -39,11 +41,13 @@ function(ringwell_test name)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()
-    set(serial FALSE)
-    if(ARG_SERIAL)
-        set(serial TRUE)
+    set(placement RUN_SERIAL FALSE)
+    if(ARG_SERIAL AND RINGWELL_SANITIZE STREQUAL "")
+        set(placement RUN_SERIAL TRUE)
+    elseif(ARG_SERIAL)
+        set(placement PROCESSORS 4)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial}
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL} ${placement}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
