@@ -5,15 +5,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include "e2e/media_phone/media_world.h"
-#include "e2e/support/baresip.h"
-#include "e2e/support/namespace_phone.h"
-#include "e2e/support/pulse_server.h"
+#include "e2e/media_phone/bob_calls_alice.h"
 
 namespace ringwell::testing {
 namespace {
 
-class HoldResumeTest : public ::testing::Test {
+class HoldResumeTest : public BobCallsAlice {
   protected:
     // Two and a half seconds of what each side hears, which a null sink that was idle may take longer to
     // render; true when both heard speech.
@@ -30,34 +27,14 @@ class HoldResumeTest : public ::testing::Test {
                                                         << phone_->Process().Output();
         EXPECT_GT(LoudSamples(heardByBob), kRate / 4) << "the agent's speaker\n" << bob_->Log();
     }
-
-    SipNetwork network_{kMediaUsers};
-    PulseServer pulse_{network_.Folder().path()};
-    std::unique_ptr<Baresip> bob_;
-    TempFolder home_;
-    std::unique_ptr<NamespacePhone> phone_;
 };
 
 TEST_F(HoldResumeTest, SpeechReturnsBothWaysWhenTheFarEndResumesAHeldCall) {
-    ASSERT_TRUE(std::filesystem::exists(kSpeech)) << "the speech recordings are not installed";
-    ASSERT_EQ(network_.Start(), "");
     ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
-    auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
-    settings.audioSource = std::string("aufile,") + kSpeech;
+    auto settings = BobSpeaking();
     settings.audioPlayer = "alsa,default";
     settings.environment = pulse_.ClientEnvironment(kPeerSink);
-    bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
-    ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-    ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
-    phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(),
-                                              PhoneIni("alice", 5070, kAutoAnswer),
-                                              std::vector<std::string>{}, pulse_.ClientEnvironment());
-    ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound)) << network_.Proxy().Log();
-
-    ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));
-    ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound))
-        << bob_->Log() << phone_->Process().Output();
+    ASSERT_NO_FATAL_FAILURE(Call(std::move(settings)));
     ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
     ExpectSpeechBothWays("before the hold");
 

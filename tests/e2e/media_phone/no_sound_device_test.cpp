@@ -8,10 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/media_phone/media_world.h"
-#include "e2e/support/baresip.h"
-#include "e2e/support/namespace_phone.h"
-#include "e2e/support/pulse_server.h"
+#include "e2e/media_phone/bob_calls_alice.h"
 
 namespace ringwell::testing {
 namespace {
@@ -23,36 +20,7 @@ constexpr const char* kReadyText = "Audio ready";
 constexpr auto kRetryBound = std::chrono::seconds(15);
 
 // Bob calls the phone, which answers by itself; the sound server is the test's to start or not.
-class NoSoundDevice : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(kSpeech)) << "the speech recordings are not installed";
-        ASSERT_EQ(network_.Start(), "");
-    }
-    void Call() {
-        auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
-        settings.audioSource = std::string("aufile,") + kSpeech;
-        bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
-        ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
-        phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(),
-                                                  PhoneIni("alice", 5070, kAutoAnswer),
-                                                  std::vector<std::string>{}, pulse_.ClientEnvironment());
-        ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();
-        ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound)) << network_.Proxy().Log();
-        ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));
-        ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound))
-            << bob_->Log() << phone_->Process().Output();
-    }
-
-    SipNetwork network_{kMediaUsers};
-    // Made, and started only where the test says: until then the phone is pointed at a socket that nobody
-    // listens on.
-    PulseServer pulse_{network_.Folder().path()};
-    std::unique_ptr<Baresip> bob_;
-    TempFolder home_;
-    std::unique_ptr<NamespacePhone> phone_;
-};
+using NoSoundDevice = BobCallsAlice;
 
 TEST_F(NoSoundDevice, TheUserIsToldAndSoundStartsWhenTheServerAppears) {
     ASSERT_NO_FATAL_FAILURE(Call());
