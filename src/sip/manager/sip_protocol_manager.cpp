@@ -76,11 +76,10 @@ void CSipProtocolManager::Start() {
     if (started_) return;
     started_ = true;
     stopping_ = false;
-    settings_ = LoadSipSettings(store_);
+    LoadSettings();
     keepAliveMs_ = settings_.keepAliveMs;
     codecs_ = LoadCodecTable(store_);
     natAddress_ = natSource_();
-    registrar_->SetCustomLoginDone(settings_.customLoginNotRequired);
     LoadLineCount();
     transport_.Listen(SipAddress());
 }
@@ -101,14 +100,27 @@ void CSipProtocolManager::LoadLineCount() {
     registrar_->ReloadAccounts();
 }
 
+// The custom login keys count only until a login server is known. From then on the login is the user's to
+// complete, and a reload, which every address change brings, must not ask for it again.
+void CSipProtocolManager::LoadSettings() {
+    const bool loginServerKnown = settings_.customLoginServer;
+    const bool loginNotRequired = settings_.customLoginNotRequired;
+    settings_ = LoadSipSettings(store_);
+    if (loginServerKnown) {
+        settings_.customLoginServer = true;
+        settings_.customLoginNotRequired = loginNotRequired;
+        return;
+    }
+    registrar_->SetCustomLoginDone(settings_.customLoginNotRequired);
+}
+
 void CSipProtocolManager::ReloadSipSettings() {
     const CVsInetAddress before = transport_.LocalAddress();
     const CVsInetAddress now = SipAddress();
-    settings_ = LoadSipSettings(store_);
+    LoadSettings();
     keepAliveMs_ = std::max(keepAliveMs_, settings_.keepAliveMs);
     codecs_ = LoadCodecTable(store_);
     natAddress_ = natSource_();
-    registrar_->SetCustomLoginDone(settings_.customLoginNotRequired);
     // Only a new address closes the socket; its loss report then listens again on the new one. A reload
     // that changes nothing leaves the socket, and the listening flag, alone.
     if (!before.IsEmpty() && !before.Equals(now)) {

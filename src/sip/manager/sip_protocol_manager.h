@@ -147,6 +147,7 @@ class CSipProtocolManager final : public ISipDialogHost {
   private:
     // The device's address, with the port derived from it when so configured.
     [[nodiscard]] CVsInetAddress SipAddress() const;
+    void LoadSettings();
     void SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source, int code);
     void ExpireDialogs(std::uint64_t now);
 

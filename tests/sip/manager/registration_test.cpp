@@ -245,6 +245,35 @@ TEST_F(Registration, ANewLocalAddressIsRegisteredAtOnce) {
     EXPECT_EQ(reg->contacts.front().Uri().Host(), "10.0.0.2");
 }
 
+// Behind a custom login the phone registers once the user has logged in. The settings reload that an
+// address change brings leaves that login done: the account keeps being registered and refreshed, and the
+// login is not asked for again.
+TEST_F(Registration, ACompletedCustomLoginOutlivesAnAddressChange) {
+    Set("custom_login:Server", "login.example");
+    AddAccount();
+    StartManager();
+    Advance(250);
+    EXPECT_EQ(Count(SipMethod::Register), 0);
+    const auto loginAsks = [this] { return std::ranges::count(peers_.events, std::string("ui.custom")); };
+    ASSERT_EQ(loginAsks(), 1);
+    manager_.Registrar().OnCustomLoginDone();
+    Advance(250);
+    ASSERT_EQ(Count(SipMethod::Register), 1);
+    Inject(Answer(*LastSent(SipMethod::Register), 200, "OK", "Expires: 60\r\n"));
+
+    localAddress_ = CVsInetAddress(0x0A000002, kSipPort);
+    manager_.ReloadSipSettings();
+    manager_.OnClosed(wire_.lastId);
+    manager_.OnListening(wire_.lastId);
+    Advance(250);
+    ASSERT_EQ(Count(SipMethod::Register), 2);
+    Inject(Answer(*LastSent(SipMethod::Register), 200, "OK", "Expires: 60\r\n"));
+    manager_.ReloadSipSettings();
+    Advance(51000);
+    EXPECT_EQ(Count(SipMethod::Register), 3);
+    EXPECT_EQ(loginAsks(), 1);
+}
+
 TEST_F(Registration, LostListensRetryAtAPaceAndMoveOnAfterEight) {
     manager_.Start();
     const auto port = manager_.Transport().LocalAddress().GetPort();
