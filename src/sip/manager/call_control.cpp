@@ -272,8 +272,10 @@ void CallControl::PlaceCall(LineId lineId, std::string_view dialString, std::uin
                             std::string_view displayText) {
     ISipPeers& peers = manager_.Peers();
     if (!peers.HasAudio() || !peers.HasUi()) return;
+    // A required custom login comes first: until the user has completed it, no call goes out.
     if (lineId.IsNone() || lineId.value() > manager_.LineCounts().total ||
-        manager_.Registrar().AccountOf(static_cast<std::int32_t>(account)) == nullptr) {
+        manager_.Registrar().AccountOf(static_cast<std::int32_t>(account)) == nullptr ||
+        manager_.Registrar().IsCustomLoginPending()) {
         return FailPlacement(lineId);
     }
     CSipLine* line = FindLine(lineId);

@@ -51,6 +51,8 @@ class SipRegistrar {
         return slots_;
     }
     [[nodiscard]] bool IsClosing() const { return closing_; }
+    // A custom login is required and the user has not completed it yet.
+    [[nodiscard]] bool IsCustomLoginPending() const { return !customLoginDone_; }
     [[nodiscard]] bool IsRegistered(std::int32_t slot, std::uint64_t now) const;
 
   private:

@@ -73,6 +73,24 @@ TEST_F(Setup, WithoutAccountsTheRightDialogIsOffered) {
     EXPECT_TRUE(peers_.Saw("ui.provisioning"));
 }
 
+// A call placed before the user has completed a required custom login is refused: the line is cleared and
+// no call is begun on it. Once the login is done the same call is placed.
+TEST_F(Setup, NoCallIsPlacedWhileACustomLoginIsPending) {
+    Set("custom_login:Server", "login.example");
+    AddAccount();
+    StartManager();
+    Advance(250);
+    ASSERT_TRUE(peers_.Saw("ui.custom"));
+    manager_.Calls().PlaceCall(LineId(1), "bob@example.com", 0, "");
+    EXPECT_TRUE(peers_.Saw("ui.end 1"));
+    EXPECT_EQ(manager_.Calls().FindLine(LineId(1)), nullptr);
+    EXPECT_FALSE(peers_.LastState(1));
+
+    manager_.Registrar().OnCustomLoginDone();
+    manager_.Calls().PlaceCall(LineId(1), "bob@example.com", 0, "");
+    EXPECT_EQ(peers_.LastState(1), CallState::Dialling);
+}
+
 TEST_F(Setup, OptionsAndRefusalsTellWhatIsAllowed) {
     AddAccount();
     StartManager();
