@@ -229,7 +229,7 @@ void CSipManagerComponent::OnCustomLoginDone() {
     sip_->Registrar().OnCustomLoginDone();
 }
 void CSipManagerComponent::ReloadNetworkSettings() {
-    if (sip_) sip_->ReloadSipSettings();
+    if (sip_) sip_->ReloadNetworkSettings();
 }
 void CSipManagerComponent::ShowConnectionState(std::uint32_t state) {
     if (IUiManager* ui = peers_.Ui(); ui && !stopping_) ui->ShowConnectionState(state);
@@ -289,9 +289,8 @@ void CSipManagerComponent::OnLineAnnouncementDone(LineId line) {
 }
 void CSipManagerComponent::RedetectNetwork() {
     if (!sip_ || stopping_) return;
-    sip_->Registrar().ClearTunnelDetection();
     if (services_.reloadNetworkSettings) services_.reloadNetworkSettings();
-    sip_->ReloadSipSettings();
+    sip_->RedetectNetwork();
 }
 
 }  // namespace ringwell

@@ -133,6 +133,18 @@ void CSipProtocolManager::ReloadSipSettings() {
     }
 }
 
+void CSipProtocolManager::RedetectNetwork() {
+    registrar_->ClearTunnelDetection();
+    ReloadNetworkSettings();
+}
+
+// A firewall type found on the old network says nothing of the new one, and behind another NAT the
+// derived ports, the public address and the port discovery may all differ.
+void CSipProtocolManager::ReloadNetworkSettings() {
+    firewallTypeKnown_ = false;
+    ReloadSipSettings();
+}
+
 void CSipProtocolManager::OnLocalAddressChanged() {
     if (stopping_) return;
     const CVsInetAddress now = SipAddress();

@@ -78,6 +78,10 @@ class CSipProtocolManager final : public ISipDialogHost {
     // Settings and network.
     void LoadLineCount();
     void ReloadSipSettings();
+    // The device's addresses changed: the network is classified anew before the phone registers again.
+    void RedetectNetwork();
+    // The network settings changed: the start-up step waits for the next firewall type.
+    void ReloadNetworkSettings();
     void OnLocalAddressChanged();
     void SetFirewallType(std::uint32_t type);
     void SetTunnelServer(const CVsInetAddress& server);

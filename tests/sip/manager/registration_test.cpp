@@ -274,6 +274,43 @@ TEST_F(Registration, ACompletedCustomLoginOutlivesAnAddressChange) {
     EXPECT_EQ(loginAsks(), 1);
 }
 
+// After an address change, and after new network settings, the network is classified again: the phone
+// asks for a new detection and registers only once it knows the firewall type of where it is now.
+TEST_F(Registration, ANewNetworkIsClassifiedBeforeThePhoneRegistersThere) {
+    Register(3600);
+    const auto detections = [this] {
+        return std::ranges::count(peers_.events, std::string("tunnel.detect"));
+    };
+    ASSERT_EQ(detections(), 0);
+    int registers = Count(SipMethod::Register);
+
+    localAddress_ = CVsInetAddress(0x0A000002, kSipPort);
+    manager_.RedetectNetwork();
+    manager_.OnClosed(wire_.lastId);
+    manager_.OnListening(wire_.lastId);
+    Advance(1000);
+    EXPECT_EQ(detections(), 1);
+    EXPECT_EQ(Count(SipMethod::Register), registers);
+    manager_.SetFirewallType(0);
+    Advance(250);
+    ASSERT_EQ(Count(SipMethod::Register), registers + 1);
+    const auto reg = LastSent(SipMethod::Register);
+    ASSERT_FALSE(reg->contacts.empty());
+    EXPECT_EQ(reg->contacts.front().Uri().Host(), "10.0.0.2");
+    Inject(Answer(*reg, 200, "OK", "Expires: 3600\r\n"));
+
+    registers = Count(SipMethod::Register);
+    manager_.ReloadNetworkSettings();
+    Advance(1000);
+    EXPECT_EQ(detections(), 2);
+    EXPECT_FALSE(manager_.IsFirewallTypeKnown());
+    manager_.SetFirewallType(0);
+    Advance(250);
+    EXPECT_TRUE(manager_.IsFirewallTypeKnown());
+    EXPECT_EQ(Count(SipMethod::Register), registers);  // the binding still holds where the phone is
+    EXPECT_EQ(peers_.events.back(), "ui.overall 2");
+}
+
 TEST_F(Registration, LostListensRetryAtAPaceAndMoveOnAfterEight) {
     manager_.Start();
     const auto port = manager_.Transport().LocalAddress().GetPort();
