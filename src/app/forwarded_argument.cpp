@@ -13,16 +13,17 @@ bool IsAcceptableForwardedArgument(std::string_view argument) {
 }
 
 std::string FormForwardedText(std::string_view argument) {
+    if (argument.empty()) return std::string(kForwardPrefix);
     if (!IsAcceptableForwardedArgument(argument)) return {};
     std::string text(kForwardPrefix);
     text.append(argument);
     return text;
 }
 
-std::string ParseForwardedCommandLine(std::string_view received) {
-    if (!received.starts_with(kForwardPrefix)) return {};
+std::optional<std::string> ParseForwardedCommandLine(std::string_view received) {
+    if (!received.starts_with(kForwardPrefix)) return std::nullopt;
     const std::string_view argument = received.substr(kForwardPrefix.size());
-    if (!IsAcceptableForwardedArgument(argument)) return {};
+    if (!argument.empty() && !IsAcceptableForwardedArgument(argument)) return std::nullopt;
     return std::string(argument);
 }
 

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -89,15 +91,16 @@ bool CTavApplication::TakeSingleInstance() {
     }
     instance_ = platform::InstanceLock::Acquire(*userFolder_);
     if (!instance_) {
-        // Another phone runs for this folder: it gets the argument, and this start ends.
+        // Another phone runs for this folder: its window comes forward and it gets the argument, and this
+        // start ends.
         const CVsString argument = TakePendingArgument();
-        if (!argument.IsEmpty()) {
-            const std::string text = FormForwardedText(argument.view());
-            if (text.empty())
-                VsTrace("The argument is not handed to the running phone: too long or not text");
-            else if (!platform::InstanceLock::SendToRunning(*userFolder_, text))
-                VsTrace("The running phone did not take the argument");
+        std::string text = FormForwardedText(argument.view());
+        if (text.empty()) {
+            VsTrace("The argument is not handed to the running phone: too long or not text");
+            text = FormForwardedText({});
         }
+        if (!platform::InstanceLock::SendToRunning(*userFolder_, text))
+            VsTrace("The running phone did not answer");
         return false;
     }
     if (!instance_->Listen([this](const std::string& bytes) { OnForwardedBytes(bytes); }))
@@ -112,11 +115,11 @@ bool CTavApplication::TakeSingleInstance() {
 }
 
 void CTavApplication::OnForwardedBytes(const std::string& bytes) {
-    std::string argument = ParseForwardedCommandLine(bytes);
-    if (argument.empty()) return;
+    std::optional<std::string> argument = ParseForwardedCommandLine(bytes);
+    if (!argument) return;
     CVsWorkDispatcher::PostWork(
         VsWorkTarget::ForThread(uiThreadId_),
-        VsWork([this, text = CVsString(argument)] { DeliverForwardedArgument(text); }));
+        VsWork([this, text = CVsString(*argument)] { DeliverForwardedArgument(text); }));
 }
 
 bool CTavApplication::LoadSettings() {

@@ -136,11 +136,12 @@ void CTavApplication::RequestClose() {
 }
 
 void CTavApplication::DeliverForwardedArgument(const CVsString& argument) {
-    if (argument.IsEmpty()) return;
     if (ui_ && managers_.IsRunning()) {
-        ui_->OnArgument(argument);
+        ui_->OnLaterStart(argument);
         return;
     }
+    // A window that is not up yet comes up in front anyway.
+    if (argument.IsEmpty()) return;
     // The UI takes the pending argument once it is up; the first argument wins, as on the command line.
     CVsSingleLock lock(GetStoreLock());
     if (pendingArgument_.IsEmpty()) pendingArgument_ = argument;

@@ -74,7 +74,8 @@ class CTavApplication final : public CVsApplication {
     void QuitUiThread();
     // What the close button and a termination signal do; on the UI thread.
     void RequestClose();
-    // A later start's argument; on the UI thread.
+    // A later start: the window comes forward, and the argument, when there is one, is dialled; on the
+    // UI thread.
     void DeliverForwardedArgument(const CVsString& argument);
 
     // Reads the switches into the object; the first step of the run routine.

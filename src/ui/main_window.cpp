@@ -575,6 +575,14 @@ void MainWindow::UpdateButtons() {
 
 void MainWindow::SetHidden(bool hidden) { setVisible(!hidden); }
 
+void MainWindow::BringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    dialField_->setFocus();
+}
+
 void MainWindow::OpenSettingsDialog() {
     // Not inside the work that asked: the sheet runs its own loop.
     QTimer::singleShot(0, this, [this] {

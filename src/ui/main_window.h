@@ -88,6 +88,7 @@ class MainWindow : public QWidget, public IUiView {
     void Refresh() override;
     [[nodiscard]] bool IsShown() const override { return isVisible(); }
     void SetHidden(bool hidden) override;
+    void BringToFront() override;
     void OpenSettingsDialog() override;
     void ShowDiagnosticsText() override;
 

@@ -216,6 +216,17 @@ void CUiManager::OnArgument(const CVsString& argument) {
     if (!Dial(argument.view())) VsTrace("The argument gives no address to call");
 }
 
+void CUiManager::OnLaterStart(const CVsString& argument) {
+    if (stopping_) return;
+    if (view_) {
+        VsTrace("A later start brings the window forward");
+        view_->BringToFront();
+    } else {
+        VsTrace("A later start finds no window to bring forward");
+    }
+    OnArgument(argument);
+}
+
 void CUiManager::AppendDiagnosticText(const CVsString& text) {
     if (stopping_) return;
     if (!diagnostics_.Append(text.view())) return;

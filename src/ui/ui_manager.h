@@ -83,6 +83,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void BeginClose();
     // The argument of the program's own command line or one that a later start handed over: dialled.
     void OnArgument(const CVsString& argument);
+    // A later start of the program: the window comes forward, and its argument, when it has one, is dialled.
+    void OnLaterStart(const CVsString& argument);
 
     // --- What the user does in the main window; the UI thread only. ---
 

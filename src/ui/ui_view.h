@@ -12,6 +12,8 @@ class IUiView {
     virtual void Refresh() = 0;
     [[nodiscard]] virtual bool IsShown() const = 0;
     virtual void SetHidden(bool hidden) = 0;
+    // Shows the window, restored when it was minimised or hidden, on top of the others and with the keyboard.
+    virtual void BringToFront() = 0;
     // The settings dialog: the proxy sheet. It opens after the current work, never inside it.
     virtual void OpenSettingsDialog() = 0;
     virtual void ShowDiagnosticsText() = 0;

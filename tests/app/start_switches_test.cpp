@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,23 +61,24 @@ TEST(ForwardedArgumentTest, OnlyAPrefixedBoundedTextIsTaken) {
     const std::string prefix(kForwardPrefix);
     const struct {
         std::string received;
-        std::string argument;
+        std::optional<std::string> argument;
     } cases[] = {
         {prefix + "sip:bob@example.org", "sip:bob@example.org"},
-        {prefix, ""},
-        {prefix.substr(0, 10), ""},
-        {"TAV685DBC1B49BF4AF4BC999C3A7CD25C9B5551234", ""},  // the prefix compares exactly
-        {"5551234", ""},
-        {prefix + "555\n1234", ""},
-        {prefix + "555\x7f", ""},
+        {prefix, ""},  // a later start without an argument: the window only comes forward
+        {prefix.substr(0, 10), std::nullopt},
+        {"TAV685DBC1B49BF4AF4BC999C3A7CD25C9B5551234", std::nullopt},  // the prefix compares exactly
+        {"5551234", std::nullopt},
+        {"", std::nullopt},
+        {prefix + "555\n1234", std::nullopt},
+        {prefix + "555\x7f", std::nullopt},
         {prefix + std::string(kMaxForwardedArgument, '5'), std::string(kMaxForwardedArgument, '5')},
-        {prefix + std::string(kMaxForwardedArgument + 1, '5'), ""},
+        {prefix + std::string(kMaxForwardedArgument + 1, '5'), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseForwardedCommandLine(c.received), c.argument) << c.received;
 
     EXPECT_EQ(FormForwardedText("5551234"), prefix + "5551234");
     EXPECT_EQ(ParseForwardedCommandLine(FormForwardedText("5551234")), "5551234");
-    EXPECT_EQ(FormForwardedText(""), "") << "a start without an argument sends nothing";
+    EXPECT_EQ(FormForwardedText(""), prefix) << "a start without an argument still asks for the window";
     EXPECT_EQ(FormForwardedText(std::string(kMaxForwardedArgument + 1, '5')), "");
 }
 

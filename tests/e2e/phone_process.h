@@ -83,6 +83,19 @@ class PhoneProcess {
         return true;
     }
 
+    // As WaitForOutput, until the text is there `count` times.
+    bool WaitForOutputTimes(const std::string& text, std::size_t count,
+                            std::chrono::milliseconds bound = kStartBound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            std::size_t seen = 0;
+            for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1))
+                ++seen;
+            if (seen >= count) return true;
+            if (!ReadSome(deadline)) return false;
+        }
+    }
+
     // The exit code, nothing when the program did not end within the bound (it is then killed).
     std::optional<int> WaitForExit(std::chrono::milliseconds bound) {
         const auto deadline = std::chrono::steady_clock::now() + bound;

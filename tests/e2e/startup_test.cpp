@@ -1,6 +1,6 @@
-// The real program's start and end: headless without a display, one phone per user's folder with the
-// argument of a later start handed to it, phones of different folders side by side, and a clean exit on
-// SIGINT and SIGTERM.
+// The real program's start and end: headless without a display, one phone per user's folder that a later
+// start asks to come forward and hands its argument, phones of different folders side by side, and a clean
+// exit on SIGINT and SIGTERM.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -34,13 +34,17 @@ TEST(StartupTest, ALaterStartHandsItsArgumentToTheRunningPhoneAndEndsWith255) {
     PhoneProcess first(home.path(), {"-headless"});
     ASSERT_TRUE(first.WaitForOutput(kReady)) << first.Output();
 
+    // Each later start asks for the window first, which a headless phone does not have.
+    const std::string forward = "A later start finds no window to bring forward";
     PhoneProcess second(home.path(), {"-headless", "sip:5551234@example.net"});
     EXPECT_EQ(second.WaitForExit(std::chrono::seconds(30)), 255) << second.Output();
     EXPECT_TRUE(first.WaitForOutput("Argument: sip:5551234@example.net\r\n")) << first.Output();
+    EXPECT_TRUE(first.WaitForOutputTimes(forward, 1)) << first.Output();
 
-    // A start without an argument hands nothing over and ends the same way.
+    // A start without an argument only asks for the window, and ends the same way.
     PhoneProcess third(home.path(), {});
     EXPECT_EQ(third.WaitForExit(std::chrono::seconds(30)), 255) << third.Output();
+    EXPECT_TRUE(first.WaitForOutputTimes(forward, 2)) << first.Output();
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.WaitForExit(kCloseBound), 0) << first.Output();

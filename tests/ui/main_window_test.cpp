@@ -39,6 +39,20 @@ namespace {
 
 using MainWindowTest = MainWindowFixture;
 
+// A later start brings the window back from wherever the user put it, and types nothing into it.
+TEST_F(MainWindowTest, ALaterStartBringsTheWindowBackReadyToType) {
+    EXPECT_FALSE(window_->isMinimized()) << "the window starts minimised unless the setting says so";
+    window_->SetHidden(true);
+    ui_->OnLaterStart(CVsString());
+    EXPECT_TRUE(window_->isVisible());
+    window_->showMinimized();
+    ui_->OnLaterStart(CVsString());
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->focusWidget(), window_->DialField());
+    EXPECT_TRUE(window_->DialField()->text().isEmpty());
+}
+
 TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {
     ui_->ShowRegistrationState(2);
     QLineEdit* field = window_->DialField();

@@ -173,6 +173,7 @@ class CountingView final : public IUiView {
     void Refresh() override {}
     [[nodiscard]] bool IsShown() const override { return shown_; }
     void SetHidden(bool hidden) override { shown_ = !hidden; }
+    void BringToFront() override { shown_ = true; }
     void OpenSettingsDialog() override { ++opened_; }
     void ShowDiagnosticsText() override {}
 
@@ -243,6 +244,23 @@ TEST_F(UiManagerSettingsTest, AHeadlessPhoneDialsItsArgumentAndAForwardedOneAsTy
     calls = sip_->Texts();
     EXPECT_EQ(calls[5], "SelectLine | line 2");
     EXPECT_EQ(calls[6], "PlaceCall | line 2 | 'sip:bob@example.org' | u32 0 | 'sip:bob@example.org'");
+}
+
+TEST_F(UiManagerSettingsTest, ALaterStartBringsTheWindowForwardAndDialsOnlyAnArgumentItHas) {
+    shown_ = false;
+    StartWithView("[general]\nDomain=example.net\n");
+    ASSERT_TRUE(sip_->WaitForCalls(1));
+    const std::size_t before = sip_->Texts().size();
+    ui_->OnLaterStart(CVsString());
+    EXPECT_TRUE(shown_) << "the hidden window stayed behind";
+    EXPECT_TRUE(ui_->GetLastArgument().IsEmpty());
+
+    shown_ = false;
+    ui_->OnLaterStart(CVsString("5551234"));
+    EXPECT_TRUE(shown_);
+    ASSERT_TRUE(sip_->WaitForCalls(before + 2));
+    EXPECT_EQ(sip_->Texts()[before + 1],
+              "PlaceCall | line 1 | 'sip:5551234@example.net' | u32 0 | '5551234'");
 }
 
 using SettingsGateTest = UiManagerSettingsTest;
