@@ -503,7 +503,10 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     caretRest_ = new CaretRest(this);
 
     UpdateButtons();
-    show();
+    if (manager_.StartsMinimized())
+        showMinimized();
+    else
+        show();
     dialField_->setFocus();
 }
 

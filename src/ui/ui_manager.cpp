@@ -140,6 +140,7 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
     } else if (phase == 2) {
         LoadUiSettings();
         if (!host_.headless) {
+            startMinimized_ = GetSettingBool("settings:StartMinimized", false);
             view_ = host_.makeView ? host_.makeView(*this) : MakeMainWindow(*this);
             windowReady_ = view_ != nullptr;
             CreateMessageWindow();

@@ -156,6 +156,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] const CVsString& GetLastArgument() const { return lastArgument_; }
     [[nodiscard]] bool IsClosing() const { return closing_; }
     [[nodiscard]] bool IsHeadless() const { return host_.headless; }
+    // "settings:StartMinimized", as read at start: the main window comes up minimised.
+    [[nodiscard]] bool StartsMinimized() const { return startMinimized_; }
     [[nodiscard]] IUiManager& Proxy() { return proxy_; }
 
     // --- IUiManager. Without the main window, what only the window shows is not kept. ---
@@ -263,6 +265,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::uint32_t natType_ = 0;
     bool dialogShowing_ = false;
     bool windowReady_ = false;
+    bool startMinimized_ = false;
     std::uint64_t settingsGateTick_ = 0;
     // A phone without an account asks for one once in a run, not at every request of the SIP manager.
     bool settingsRequestAnswered_ = false;

@@ -26,6 +26,7 @@ class MainWindowFixture : public SettingsTest {
         SetSettingsStore(store_.get());
         LoadIni(resources::DefaultSettingsIni());
         LoadIni("[general]\nDomain=example.net\n");
+        LoadIni(startIni_);
         sip_ = MakeComponent<RecordingSipManager>();
         sip_->RegisterAll(owner_.Target());
         UiManagerHost host;
@@ -61,6 +62,8 @@ class MainWindowFixture : public SettingsTest {
         return calls;
     }
 
+    // What a test's settings add to the defaults before the window is made.
+    std::string startIni_;
     OwnerThread owner_;
     ComponentPtr<RecordingSipManager> sip_;
     ComponentPtr<CUiManager> ui_;

@@ -113,6 +113,17 @@ TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {
     EXPECT_EQ(field->text(), "sip:dave@example.org");
 }
 
+class MinimizedStartTest : public MainWindowFixture {
+  protected:
+    MinimizedStartTest() { startIni_ = "[settings]\nStartMinimized=1\n"; }
+};
+
+TEST_F(MinimizedStartTest, TheSettingStartsTheWindowMinimisedUntilALaterStart) {
+    EXPECT_TRUE(window_->isMinimized());
+    ui_->OnLaterStart(CVsString());
+    EXPECT_FALSE(window_->isMinimized());
+}
+
 TEST_F(MainWindowTest, EveryButtonHasATipAndAName) {
     for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
