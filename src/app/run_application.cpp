@@ -170,6 +170,7 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.writeHeadlessText = &WriteStandardError;
     host.takePendingArgument = [this] { return TakePendingArgument(); };
     host.windowMade = [] { StartSplash().reset(); };
+    host.windowUp = [this] { CreateNamedMutex(); };
     host.skinIni = std::string(resources::FindEmbeddedIni("skin.ini").value_or(std::string_view()));
     ui_ = MakeComponent<CUiManager>(std::move(host));
     return ComponentPtr<CVsThreadComponent>(ui_.get());

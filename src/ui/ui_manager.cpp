@@ -147,6 +147,7 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
             CreateProvisioningController();
         }
         if (host_.windowMade) host_.windowMade();
+        if (view_ && host_.windowUp) host_.windowUp();
         // Until this the SIP manager only listens; nothing registers before the UI is up.
         if (sip_) {
             sip_->AllowStartup();

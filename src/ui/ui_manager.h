@@ -53,6 +53,9 @@ struct UiManagerHost {
     std::function<std::unique_ptr<IUiView>(class CUiManager&)> makeView;
     // Runs once the main window stands, or at the end of the start without one: the start's windows go.
     std::function<void()> windowMade;
+    // Runs once the main window stands and can ask the user, not at all without one: whoever started the
+    // program may be waiting for this.
+    std::function<void()> windowUp;
     // The toolkit's loop runs the UI thread's queue; off where a test drives the toolkit itself.
     bool runToolkitLoop = true;
 };

@@ -48,6 +48,7 @@ class UiManagerTest : public ::testing::Test {
             ++pendingTaken_;
             return std::exchange(pending, CVsString());
         };
+        host.windowUp = [this] { ++windowsUp_; };
         host.timers = timers_.get();
         host.clock = &clock_;
         // The manager's logic without a window; the window has tests of its own.
@@ -85,6 +86,7 @@ class UiManagerTest : public ::testing::Test {
     std::string written_;
     int quits_ = 0;
     int pendingTaken_ = 0;
+    int windowsUp_ = 0;
     bool started_ = false;
 };
 
@@ -113,6 +115,7 @@ TEST_F(UiManagerTest, HeadlessWritesItsHeaderAndEveryLineOnceThroughTheProxy) {
                                  "\r\n\r\nSEND >> REGISTER\r\nArgument: 5551234\r\n";
     EXPECT_EQ(written_, expected);
     EXPECT_EQ(ui_->GetDiagnosticsText(), expected);
+    EXPECT_EQ(windowsUp_, 0) << "a headless phone told of a window";
 }
 
 TEST_F(UiManagerTest, CloseUnregistersFirstAndQuitsOnceTheSipManagerPermits) {
@@ -226,6 +229,13 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
     EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
     EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
     http->UnregisterAll();
+}
+
+// Whoever started the program may wait for a window that the user can answer: the UI tells when its
+// window is up, and a headless phone, which has none, never does.
+TEST_F(UiManagerSettingsTest, TellsOnceThatTheWindowIsUp) {
+    StartWithView();
+    EXPECT_EQ(windowsUp_, 1);
 }
 
 TEST_F(UiManagerSettingsTest, AHeadlessPhoneDialsItsArgumentAndAForwardedOneAsTyped) {
