@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/forwarded_argument.h"
 #include "app/tav_application.h"
@@ -60,8 +62,11 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
     // The language question reads and writes the persisted settings, which are found by their root.
     store_.SetRootPath(settingsRoot_);
     if (windows) {
-        ChooseLanguage(std::filesystem::path(GetModulePath()).parent_path().lexically_normal(),
-                       chooseLanguage_, splash.get());
+        // Where the settings load a language file from: the user's folder first, then beside the program.
+        std::vector<std::filesystem::path> languageFolders;
+        if (auto user = platform::UserFolder()) languageFolders.push_back(std::move(*user));
+        languageFolders.push_back(std::filesystem::path(GetModulePath()).parent_path().lexically_normal());
+        ChooseLanguage(languageFolders, chooseLanguage_, splash.get());
     } else if (chooseLanguage_) {
         VsTrace("-language: no language can be chosen without a window");
     }

@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "components/owner_thread.h"
 #include "components/recording_managers.h"
@@ -300,22 +302,25 @@ TEST_F(MainWindowTest, TheStartAsksForALanguageOnlyWhenNoneIsChosenOrWhenAsked) 
         });
     };
     TempFolder none;
-    ChooseLanguage(none.path(), false);  // nothing to offer and nobody asked: no window at all
+    const std::vector<std::filesystem::path> nothing = {none.path()};
+    ChooseLanguage(nothing, false);  // nothing to offer and nobody asked: no window at all
     answer(0);
-    ChooseLanguage(none.path(), true);
+    ChooseLanguage(nothing, true);
     EXPECT_EQ(seen, "Choose a Language|There are no alternative languages available.");
     EXPECT_EQ(GetSetting("language:ini_file", "").view(), "");
 
-    TempFolder folder;
-    std::ofstream(folder / "language_Deutsch.ini") << "[dialogs]\n";
+    // A language file in the user's folder is offered though the program's folder has none.
+    TempFolder user;
+    std::ofstream(user / "language_Deutsch.ini") << "[dialogs]\n";
+    const std::vector<std::filesystem::path> folders = {user.path(), none.path()};
     seen.clear();
     answer(1);
-    ChooseLanguage(folder.path(), false);
+    ChooseLanguage(folders, false);
     EXPECT_EQ(seen, "dialog");
     EXPECT_EQ(GetSetting("language:ini_file", "").view(), "language_Deutsch.ini");
-    ChooseLanguage(folder.path(), false);  // chosen once: the next start does not ask
+    ChooseLanguage(folders, false);  // chosen once: the next start does not ask
     answer(0);
-    ChooseLanguage(folder.path(), true);
+    ChooseLanguage(folders, true);
     EXPECT_EQ(GetSetting("language:ini_file", "").view(), "default");
 }
 

@@ -2,6 +2,7 @@
 // the last dialed numbers, over a settings store in a fresh user folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -256,8 +257,18 @@ TEST(LanguageChoiceTest, OffersTheLanguageFilesAndStoresWhatWasChosen) {
                              "Language_Dansk.ini", "language_Suomi.txt", "ringwell.ini"})
         std::ofstream(folder / name) << "[dialogs]\n";
     std::filesystem::create_directory(folder.path() / "language_Folder.ini");
-    EXPECT_EQ(ListLanguageNames(folder.path()), (std::vector<std::string>{"Deutsch", "Español"}));
-    EXPECT_TRUE(ListLanguageNames(folder.path() / "missing").empty());
+    const std::vector<std::filesystem::path> beside = {folder.path()};
+    EXPECT_EQ(ListLanguageNames(beside), (std::vector<std::string>{"Deutsch", "Español"}));
+
+    // The user's folder comes first, and a language that both have is offered once.
+    TempFolder user;
+    for (const char* name : {"language_Svenska.ini", "language_Deutsch.ini", "language_Ελληνικά.ini"})
+        std::ofstream(user / name) << "[dialogs]\n";
+    const std::vector<std::filesystem::path> both = {user.path(), folder.path(), folder.path() / "missing"};
+    EXPECT_EQ(ListLanguageNames(both),
+              (std::vector<std::string>{"Deutsch", "Svenska", "Ελληνικά", "Español"}));
+    const std::vector<std::filesystem::path> missing = {folder.path() / "missing"};
+    EXPECT_TRUE(ListLanguageNames(missing).empty());
 
     EXPECT_EQ(LanguageFileFor("English"), "default");
     EXPECT_EQ(LanguageFileFor("Deutsch"), "language_Deutsch.ini");

@@ -11,19 +11,24 @@ constexpr std::string_view kSuffix = ".ini";
 
 }  // namespace
 
-std::vector<std::string> ListLanguageNames(const std::filesystem::path& folder) {
+std::vector<std::string> ListLanguageNames(std::span<const std::filesystem::path> folders) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        const std::string file = it->path().filename().string();
-        if (file.size() <= kPrefix.size() + kSuffix.size() || !file.starts_with(kPrefix) ||
-            !file.ends_with(kSuffix))
-            continue;
-        names.push_back(file.substr(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()));
+    for (const std::filesystem::path& folder : folders) {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (!it->is_regular_file(error)) continue;
+            const std::string file = it->path().filename().string();
+            if (file.size() <= kPrefix.size() + kSuffix.size() || !file.starts_with(kPrefix) ||
+                !file.ends_with(kSuffix))
+                continue;
+            std::string name = file.substr(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size());
+            if (std::find(names.begin(), names.end(), name) == names.end()) found.push_back(std::move(name));
+        }
+        std::sort(found.begin(), found.end());
+        names.insert(names.end(), found.begin(), found.end());
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -53,9 +53,9 @@ void LanguageDialog::OnOk() {
     accept();
 }
 
-void ChooseLanguage(const std::filesystem::path& programFolder, bool asked, QWidget* standing) {
+void ChooseLanguage(std::span<const std::filesystem::path> folders, bool asked, QWidget* standing) {
     if (!ShouldAskForLanguage(GetSetting(kLanguageSettingKey, "").view(), asked)) return;
-    const std::vector<std::string> languages = ListLanguageNames(programFolder);
+    const std::vector<std::string> languages = ListLanguageNames(folders);
     if (languages.empty() && !asked) return;
     const bool wasShown = standing != nullptr && standing->isVisible();
     if (wasShown) standing->hide();
