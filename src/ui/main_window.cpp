@@ -21,6 +21,7 @@
 #include "ui/dialogs/dialog_text.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/ui_manager.h"
+#include "ui/virtual_key.h"
 
 namespace ringwell {
 namespace {
@@ -92,6 +93,42 @@ class CaretRest : public QObject {
   private:
     int flashTime_;
     QTimer timer_;
+};
+
+// Push-to-talk: the talk key belongs to the window wherever the focus is in it, so it neither types nor
+// moves a slider. Only the first press and the release count, not the presses of the key's auto-repeat.
+class TalkKeyFilter : public QObject {
+  public:
+    TalkKeyFilter(CUiManager& manager, QWidget& window)
+        : QObject(&window), manager_(manager), window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate && watched == &window_) {
+            // A key let go over another window is never reported here: the microphone closes now.
+            manager_.SetTalkKeyHeld(false);
+        } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsTalkKey(watched, *event)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) manager_.SetTalkKeyHeld(type == QEvent::KeyPress);
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    [[nodiscard]] bool IsTalkKey(QObject* watched, const QEvent& event) const {
+        const std::optional<std::uint32_t> code = manager_.GetTalkKey();
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!code || widget == nullptr || widget->window() != &window_) return false;
+        return KeyOfVirtualKey(*code) == static_cast<Qt::Key>(static_cast<const QKeyEvent&>(event).key());
+    }
+
+    CUiManager& manager_;
+    QWidget& window_;
 };
 
 }  // namespace
@@ -501,6 +538,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     callClock_->setInterval(1000);
     connect(callClock_, &QTimer::timeout, display_, [this] { display_->update(); });
     caretRest_ = new CaretRest(this);
+    talkKeys_ = new TalkKeyFilter(manager_, *this);
 
     UpdateButtons();
     if (manager_.StartsMinimized())

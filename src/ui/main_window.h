@@ -130,6 +130,8 @@ class MainWindow : public QWidget, public IUiView {
     QTimer* callClock_ = nullptr;
     // Lets the caret stand still a while after the user's last touch, so that an idle window draws nothing.
     QObject* caretRest_ = nullptr;
+    // Takes the push-to-talk key wherever the focus is in the window.
+    QObject* talkKeys_ = nullptr;
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
     bool refreshQueued_ = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "components/manager_names.h"
@@ -21,6 +22,7 @@
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
 #include "ui/main_window_factory.h"
+#include "ui/virtual_key.h"
 #include "web/web_link.h"
 
 namespace ringwell {
@@ -269,6 +271,15 @@ void CUiManager::LoadUiSettings() {
         std::max<std::uint32_t>(1, std::min<std::uint32_t>(GetSettingInt("settings:SpeakerLevel", 100), 200));
     for (std::size_t i = 0; i < kUiToggleCount; ++i)
         toggles_[i] = !kToggleKeys[i].empty() && GetSettingBool(kToggleKeys[i], false);
+    pushToTalk_ = GetSettingBool("settings:PushToTalk", false);
+    talkKey_ = GetSettingInt("settings:PushToTalkVirtualScanCode", kDefaultTalkKey);
+    // With a key that no keyboard here sends, the microphone would never send at all.
+    if (pushToTalk_ && !KeyOfVirtualKey(talkKey_)) {
+        VsTrace("The push-to-talk key " + std::to_string(talkKey_) + " is not known; F12 is the talk key");
+        talkKey_ = kDefaultTalkKey;
+    }
+    // Turned off while held, the key has nothing left to release: the audio manager forgets it as well.
+    if (!pushToTalk_) talkKeyHeld_ = false;
     lastDialed_.Load();
 }
 
@@ -727,6 +738,17 @@ void CUiManager::SetToggle(UiToggle toggle, bool on) {
         }
     }
     Refresh();
+}
+
+std::optional<std::uint32_t> CUiManager::GetTalkKey() const {
+    if (!pushToTalk_) return std::nullopt;
+    return talkKey_;
+}
+
+void CUiManager::SetTalkKeyHeld(bool held) {
+    if (!pushToTalk_ || held == talkKeyHeld_) return;
+    talkKeyHeld_ = held;
+    if (sip_) sip_->SetTalkKey(held);
 }
 
 void CUiManager::SetMicrophoneLevel(std::uint32_t level) {

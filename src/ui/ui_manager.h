@@ -69,6 +69,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // Once closing and the SIP manager's permission are both there, the quit follows after this long.
     static constexpr std::uint32_t kQuitDelayMs = 20;
     static constexpr std::string_view kArgumentLine = "Argument: ";
+    // F12, the talk key when the settings name none that the window knows.
+    static constexpr std::uint32_t kDefaultTalkKey = 0x7B;
 
     explicit CUiManager(UiManagerHost host);
 
@@ -108,6 +110,11 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // A ringing call: refused, or sent on to voice mail or the forward address.
     bool RefuseRinging();
     bool ForwardRinging();
+    // Push-to-talk: the virtual-key code of the talk key, or nothing while the microphone sends freely.
+    [[nodiscard]] std::optional<std::uint32_t> GetTalkKey() const;
+    // The talk key went down or up; the microphone sends only while it is held.
+    void SetTalkKeyHeld(bool held);
+    [[nodiscard]] bool IsTalkKeyHeld() const { return talkKeyHeld_; }
     // A key of the dial pad: "0" to "9", "*", "#", sent as DTMF while the current line is in a call.
     bool SendDtmf(char key);
     void SetToggle(UiToggle toggle, bool on);
@@ -260,6 +267,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::uint32_t speakerLevel_ = 100;
     std::uint32_t flashIntervalMs_ = 1000;
     std::array<bool, kUiToggleCount> toggles_{};
+    bool pushToTalk_ = false;
+    bool talkKeyHeld_ = false;
+    std::uint32_t talkKey_ = kDefaultTalkKey;
     LastDialedList lastDialed_;
     std::unique_ptr<IUiView> view_;
     ComponentPtr<IHttpManager> http_;

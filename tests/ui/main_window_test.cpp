@@ -174,6 +174,47 @@ TEST_F(MainWindowTest, TheKeysAndTheDisplayTellWhatIsGoingOn) {
     EXPECT_EQ(call->text(), "Call");
 }
 
+// Push-to-talk: the microphone sends while the talk key is held, wherever the focus is in the window. The
+// key's auto-repeat changes nothing, and a window left with the key down closes the microphone.
+TEST_F(MainWindowTest, TheTalkKeyReachesTheSipManagerOnPressAndOnRelease) {
+    QLineEdit* field = window_->DialField();
+    const auto repeat = [field](QEvent::Type type, Qt::Key key) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(field, &event);
+    };
+    QTest::keyClick(field, Qt::Key_F12);  // push-to-talk is off: F12 is nobody's
+    LoadIni("[settings]\nPushToTalk=1\n");
+    ui_->ApplySettingsChange(0);
+    EXPECT_EQ(ui_->GetTalkKey(), CUiManager::kDefaultTalkKey);
+
+    QTest::keyPress(field, Qt::Key_F12);
+    repeat(QEvent::KeyRelease, Qt::Key_F12);
+    repeat(QEvent::KeyPress, Qt::Key_F12);
+    EXPECT_TRUE(ui_->IsTalkKeyHeld());
+    QTest::keyRelease(field, Qt::Key_F12);
+    EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"}));
+
+    QTest::keyPress(window_, Qt::Key_F12);
+    QEvent leave(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window_, &leave);
+    QTest::keyRelease(window_, Qt::Key_F12);  // let go elsewhere: nothing more to say
+    EXPECT_FALSE(ui_->IsTalkKeyHeld());
+    EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"}));
+
+    // Another key from the settings; one that no keyboard here sends leaves F12 as the talk key.
+    const struct {
+        const char* code;
+        Qt::Key key;
+    } keys[] = {{"65", Qt::Key_A}, {"32", Qt::Key_Space}, {"255", Qt::Key_F12}};
+    for (const auto& k : keys) {
+        LoadIni(std::string("[settings]\nPushToTalkVirtualScanCode=") + k.code + "\n");
+        ui_->ApplySettingsChange(0);
+        QTest::keyClick(field, k.key);
+        EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"})) << k.code;
+        EXPECT_TRUE(field->text().isEmpty()) << "the talk key " << k.code << " was typed";
+    }
+}
+
 TEST_F(MainWindowTest, TheProxySheetOpensReadyToTypeTheFirstName) {
     ProxySheet sheet([] {}, nullptr);
     sheet.show();

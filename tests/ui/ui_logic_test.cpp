@@ -1,5 +1,5 @@
-// The main window's logic without a window: the dial rules, the level slider, the proxy sheet's pages and
-// the last dialed numbers, over a settings store in a fresh user folder.
+// The main window's logic without a window: the dial rules, the talk key's code, the level slider, the
+// proxy sheet's pages and the last dialed numbers, over a settings store in a fresh user folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "ui/dialogs/proxy_page.h"
 #include "ui/skin/level_slider.h"
 #include "ui/skin/skin_layout.h"
+#include "ui/virtual_key.h"
 
 namespace ringwell::testing {
 namespace {
@@ -42,6 +43,20 @@ TEST(DialAddressTest, NumbersNamesAndAddresses) {
     for (const auto& c : cases) {
         EXPECT_EQ(FormDialAddress(c.typed, c.domain), c.address) << "typed '" << c.typed << "'";
     }
+}
+
+TEST(VirtualKeyTest, TheCodesOfTheSettingsNameTheToolkitsKeys) {
+    const struct {
+        std::uint32_t code;
+        std::optional<Qt::Key> key;
+    } cases[] = {
+        {0x7B, Qt::Key_F12},   {0x70, Qt::Key_F1},      {0x87, Qt::Key_F24},   {0x88, std::nullopt},
+        {0x41, Qt::Key_A},     {0x5A, Qt::Key_Z},       {0x30, Qt::Key_0},     {0x39, Qt::Key_9},
+        {0x20, Qt::Key_Space}, {0x11, Qt::Key_Control}, {0x12, Qt::Key_Alt},   {0x2E, Qt::Key_Delete},
+        {0x61, std::nullopt},  // the keypad's 1, which the toolkit does not tell from the main block's
+        {0x00, std::nullopt},  {0x5B, std::nullopt},    {0x17B, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyOfVirtualKey(c.code), c.key) << "code " << c.code;
 }
 
 class RecordingOwner final : public ISkinElementOwner {
