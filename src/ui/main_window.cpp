@@ -14,6 +14,7 @@
 #include "components/call_state.h"
 #include "settings/settings_accessors.h"
 #include "settings/ui_messages.h"
+#include "ui/caller_id_text.h"
 #include "ui/diagnostics_window.h"
 #include "ui/dialogs/address_book_dialog.h"
 #include "ui/dialogs/call_history_dialog.h"
@@ -43,15 +44,6 @@ void DrawPlainLine(QPainter& painter, const QRect& area, const QString& text, Qt
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.drawText(area, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
                      painter.fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
-}
-
-// An address as the display shows it: without the scheme, which every address has.
-QString ShownAddress(const std::string& address) {
-    QString shown = FromUtf8(address);
-    for (const QLatin1StringView scheme : {QLatin1StringView("sip:"), QLatin1StringView("sips:")}) {
-        if (shown.startsWith(scheme, Qt::CaseInsensitive)) return shown.mid(scheme.size());
-    }
-    return shown;
 }
 
 // The caret of a text field blinks while the user types and for a few seconds after, as elsewhere on the
@@ -215,9 +207,8 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text")));
-    const auto partyOf = [](const CUiLineRecord& r) {
-        if (!r.remoteName.empty()) return FromUtf8(r.remoteName);
-        return ShownAddress(r.remoteUri.empty() ? r.dialed : r.remoteUri);
+    const auto partyOf = [this](const CUiLineRecord& r) {
+        return FromUtf8(CallerIdText(r, manager_.DisplaysAfterAt()));
     };
     DrawPlainLine(painter, QRect(12, 24, w - 24, 26), record ? partyOf(*record) : QString(), Qt::AlignLeft);
     // Below: the address of a party that sent a name, or in a conference the party of the other line.
@@ -227,7 +218,7 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
         if (other && !partyOf(*other).isEmpty())
             below = DialogText("main_window:ConferenceWith", "and %1").arg(partyOf(*other));
     } else if (record && !record->remoteName.empty() && !record->remoteUri.empty()) {
-        below = ShownAddress(record->remoteUri);
+        below = FromUtf8(ShownAddress(record->remoteUri));
     }
     if (!below.isEmpty()) {
         font.setPixelSize(10);
@@ -598,8 +589,8 @@ void MainWindow::UpdateButtons() {
     Button("call_button")
         ->setText(ringing ? DialogText("main_window:Answer", "Answer")
                           : DialogText("main_window:Call", "Call"));
-    Button("refuse_button")->setEnabled(ringing);
-    Button("forward_button")->setEnabled(ringing);
+    Button("refuse_button")->setEnabled(ringing && manager_.IsIgnoreAllowed());
+    Button("forward_button")->setEnabled(ringing && manager_.IsSendToVoiceMailAllowed());
     Button("mute_button")->setChecked(manager_.GetToggle(UiToggle::Mute));
     Button("dnd_button")->setChecked(manager_.GetToggle(UiToggle::DoNotDisturb));
     Button("auto_answer_button")->setChecked(manager_.GetToggle(UiToggle::AutoAnswer));
@@ -670,7 +661,7 @@ void MainWindow::OnEnter() {
     if (!manager_.FlashedIncomingLine().IsNone() && manager_.Answer()) return;
     const std::string typed = dialField_->text().toStdString();
     if (typed.empty()) return;
-    if (manager_.Dial(typed)) dialField_->clear();
+    if (manager_.DialTyped(typed)) dialField_->clear();
 }
 
 void MainWindow::OnEscape() {

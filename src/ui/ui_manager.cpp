@@ -271,6 +271,10 @@ void CUiManager::LoadUiSettings() {
         std::max<std::uint32_t>(1, std::min<std::uint32_t>(GetSettingInt("settings:SpeakerLevel", 100), 200));
     for (std::size_t i = 0; i < kUiToggleCount; ++i)
         toggles_[i] = !kToggleKeys[i].empty() && GetSettingBool(kToggleKeys[i], false);
+    displayAfterAt_ = GetSettingBool("caller_id_text:DisplayAfterAt", true);
+    allowIgnore_ = GetSettingBool("settings:AllowIgnore", true);
+    allowSendToVoiceMail_ = GetSettingBool("settings:AllowSendToVoiceMail", true);
+    allowDialUri_ = GetSettingBool("settings:AllowDialURI", true);
     pushToTalk_ = GetSettingBool("settings:PushToTalk", false);
     talkKey_ = GetSettingInt("settings:PushToTalkVirtualScanCode", kDefaultTalkKey);
     // With a key that no keyboard here sends, the microphone would never send at all.
@@ -642,6 +646,11 @@ bool CUiManager::Dial(std::string_view typed) {
     return true;
 }
 
+bool CUiManager::DialTyped(std::string_view typed) {
+    if (!allowDialUri_ && typed.find('@') != std::string_view::npos) return false;
+    return Dial(typed);
+}
+
 bool CUiManager::Answer() {
     if (!sip_) return false;
     LineId line = FlashedIncomingLine();
@@ -697,14 +706,14 @@ void CUiManager::ToggleConference() {
 
 bool CUiManager::RefuseRinging() {
     const LineId line = RingingLine();
-    if (!sip_ || line.IsNone()) return false;
+    if (!sip_ || !allowIgnore_ || line.IsNone()) return false;
     sip_->RejectLine(line);
     return true;
 }
 
 bool CUiManager::ForwardRinging() {
     const LineId line = RingingLine();
-    if (!sip_ || line.IsNone()) return false;
+    if (!sip_ || !allowSendToVoiceMail_ || line.IsNone()) return false;
     sip_->SendLineToVoiceMail(line);
     return true;
 }

@@ -96,6 +96,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // Dials the typed text on the current line, or on a free line when the current one is busy, and
     // selects that line, so that the other is held. False when the text gives no address.
     bool Dial(std::string_view typed);
+    // What the user typed in the dial field: dialled as Dial does, but an address with a host ("@") only
+    // while the settings allow addresses to be dialled.
+    bool DialTyped(std::string_view typed);
     // Answers the ringing line shown, else the first ringing line. False when none rings.
     bool Answer();
     // Ends the current line's call; false when it has none.
@@ -107,9 +110,12 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // Attended transfer: the current line's peer is handed to the other line's peer.
     bool TransferToOtherLine();
     void ToggleConference();
-    // A ringing call: refused, or sent on to voice mail or the forward address.
+    // A ringing call: refused, or sent on to voice mail or the forward address, each where the settings
+    // allow it.
     bool RefuseRinging();
     bool ForwardRinging();
+    [[nodiscard]] bool IsIgnoreAllowed() const { return allowIgnore_; }
+    [[nodiscard]] bool IsSendToVoiceMailAllowed() const { return allowSendToVoiceMail_; }
     // Push-to-talk: the virtual-key code of the talk key, or nothing while the microphone sends freely.
     [[nodiscard]] std::optional<std::uint32_t> GetTalkKey() const;
     // The talk key went down or up; the microphone sends only while it is held.
@@ -142,6 +148,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] std::string LineStateText(const CUiLineRecord& record) const;
     // The current call's running time, "m:ss", or its length once it ended; empty without a call.
     [[nodiscard]] std::string CallTimeText(const CUiLineRecord& record) const;
+    // Clear when the caller id text is cut at its first "@".
+    [[nodiscard]] bool DisplaysAfterAt() const { return displayAfterAt_; }
     [[nodiscard]] const std::string& GetStatusText() const { return statusText_; }
     [[nodiscard]] bool IsRegistered() const { return registered_; }
     // The provider's last balance reply, shown beside the registration state; empty before one came.
@@ -267,6 +275,10 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::uint32_t speakerLevel_ = 100;
     std::uint32_t flashIntervalMs_ = 1000;
     std::array<bool, kUiToggleCount> toggles_{};
+    bool displayAfterAt_ = true;
+    bool allowIgnore_ = true;
+    bool allowSendToVoiceMail_ = true;
+    bool allowDialUri_ = true;
     bool pushToTalk_ = false;
     bool talkKeyHeld_ = false;
     std::uint32_t talkKey_ = kDefaultTalkKey;

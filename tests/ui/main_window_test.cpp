@@ -28,6 +28,7 @@
 #include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
 #include "temp_folder.h"
+#include "ui/caller_id_text.h"
 #include "ui/dialogs/language_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/dialogs/splash_screen.h"
@@ -212,6 +213,61 @@ TEST_F(MainWindowTest, TheTalkKeyReachesTheSipManagerOnPressAndOnRelease) {
         QTest::keyClick(field, k.key);
         EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"})) << k.code;
         EXPECT_TRUE(field->text().isEmpty()) << "the talk key " << k.code << " was typed";
+    }
+}
+
+// The provider's switches: which keys a ringing call offers, whether a typed address with a host is
+// dialled, and whether the caller id text keeps what follows its "@".
+TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndTheHostShown) {
+    const struct {
+        const char* ini;
+        bool refuse, forward, dialsAddress, showsHost;
+    } cases[] = {
+        {"", true, true, true, true},
+        {"[settings]\nAllowIgnore=0\n", false, true, true, true},
+        {"[settings]\nAllowSendToVoiceMail=0\n", true, false, true, true},
+        {"[settings]\nAllowDialURI=0\n", true, true, false, true},
+        {"[caller_id_text]\nDisplayAfterAt=0\n", true, true, true, false},
+    };
+    QLineEdit* field = window_->DialField();
+    for (const auto& c : cases) {
+        LoadIni(
+            "[settings]\nAllowIgnore=1\nAllowSendToVoiceMail=1\nAllowDialURI=1\n"
+            "[caller_id_text]\nDisplayAfterAt=1\n");
+        LoadIni(c.ini);
+        ui_->ApplySettingsChange(0);
+        ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
+        ui_->SetLineCaller(LineId(2), CVsString(), CVsString("sip:carol@example.net"), CVsString("c2"));
+        QApplication::processEvents();
+        EXPECT_EQ(window_->Button("refuse_button")->isEnabled(), c.refuse) << c.ini;
+        EXPECT_EQ(window_->Button("forward_button")->isEnabled(), c.forward) << c.ini;
+        EXPECT_EQ(CallerIdText(*ui_->FindLine(LineId(2)), ui_->DisplaysAfterAt()),
+                  c.showsHost ? "carol@example.net" : "carol")
+            << c.ini;
+
+        // A key that is off does nothing, and the UI manager refuses what the key would have done.
+        QTest::mouseClick(window_->Button("refuse_button"), Qt::LeftButton);
+        QTest::mouseClick(window_->Button("forward_button"), Qt::LeftButton);
+        EXPECT_EQ(ui_->RefuseRinging(), c.refuse) << c.ini;
+        EXPECT_EQ(ui_->ForwardRinging(), c.forward) << c.ini;
+        ui_->EndLineCall(LineId(2));
+        field->setText("bob@example.org");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().isEmpty(), c.dialsAddress) << c.ini;
+        ui_->ToggleConference();  // the last call, so that none is missed
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < 2; ++i) {
+            if (c.refuse) expected.emplace_back("RejectLine | line 2");
+            if (c.forward) expected.emplace_back("SendLineToVoiceMail | line 2");
+        }
+        if (c.dialsAddress) {
+            expected.emplace_back("SelectLine | line 2");
+            expected.emplace_back("PlaceCall | line 2 | 'bob@example.org' | u32 0 | 'bob@example.org'");
+        }
+        expected.emplace_back("EvaluateConference | true");
+        EXPECT_EQ(Calls(expected.size()), expected) << c.ini;
+        field->clear();
     }
 }
 

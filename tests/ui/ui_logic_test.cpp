@@ -1,5 +1,6 @@
-// The main window's logic without a window: the dial rules, the talk key's code, the level slider, the
-// proxy sheet's pages and the last dialed numbers, over a settings store in a fresh user folder.
+// The main window's logic without a window: the dial rules, the caller id text, the talk key's code, the
+// level slider, the proxy sheet's pages and the last dialed numbers, over a settings store in a fresh user
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
+#include "ui/caller_id_text.h"
 #include "ui/dial_address.h"
 #include "ui/dialogs/language_choice.h"
 #include "ui/dialogs/last_dialed.h"
@@ -42,6 +44,33 @@ TEST(DialAddressTest, NumbersNamesAndAddresses) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormDialAddress(c.typed, c.domain), c.address) << "typed '" << c.typed << "'";
+    }
+}
+
+TEST(CallerIdTextTest, NameElseAddressElseDialledAndTheHostOnlyWhenAsked) {
+    const auto record = [](std::string name, std::string uri, std::string dialed) {
+        CUiLineRecord r(LineId(1));
+        r.remoteName = std::move(name);
+        r.remoteUri = std::move(uri);
+        r.dialed = std::move(dialed);
+        return r;
+    };
+    const struct {
+        CUiLineRecord record;
+        const char* withHost;
+        const char* withoutHost;
+    } cases[] = {
+        {record("Carol", "sip:carol@example.net", ""), "Carol", "Carol"},
+        {record("", "SIPS:carol@example.net:5061", "x"), "carol@example.net:5061", "carol"},
+        {record("", "", "sip:5551234@example.net"), "5551234@example.net", "5551234"},
+        {record("ops@example.net", "sip:ops@example.net", ""), "ops@example.net", "ops"},
+        {record("", "sip:@example.net", ""), "@example.net", ""},
+        {record("", "tel:+15550109999", ""), "tel:+15550109999", "tel:+15550109999"},
+        {record("", "", ""), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CallerIdText(c.record, true), c.withHost) << c.withHost;
+        EXPECT_EQ(CallerIdText(c.record, false), c.withoutHost) << c.withHost;
     }
 }
 
