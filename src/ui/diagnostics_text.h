@@ -28,6 +28,8 @@ class DiagnosticsText {
     void Clear() { text_.clear(); }
     void SetUpdatesEnabled(bool enabled) { updatesEnabled_ = enabled; }
     [[nodiscard]] bool AreUpdatesEnabled() const { return updatesEnabled_; }
+    // A phone that does not allow the text keeps none, and its window never shows.
+    [[nodiscard]] bool IsAllowed() const { return settings_.allowed; }
 
     [[nodiscard]] const std::string& Text() const { return text_; }
 

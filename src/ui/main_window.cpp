@@ -645,6 +645,8 @@ void MainWindow::ShowDiagnosticsText() {
 }
 
 void MainWindow::ToggleDiagnostics() {
+    // A phone that does not allow the window keeps no text for it either.
+    if (!manager_.GetDiagnostics().IsAllowed()) return;
     if (diagnostics_->isVisible()) {
         diagnostics_->hide();
         activateWindow();

@@ -12,6 +12,7 @@
 #include "components/recording_managers.h"
 #include "core/thread/work_dispatcher.h"
 #include "resources/embedded_ini.h"
+#include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
 #include "ui/main_window.h"
 #include "ui/ui_manager.h"
@@ -31,6 +32,7 @@ class MainWindowFixture : public SettingsTest {
         sip_->RegisterAll(owner_.Target());
         UiManagerHost host;
         host.runToolkitLoop = false;
+        host.diagnostics = diagnosticsSettings_;
         ui_ = MakeComponent<CUiManager>(std::move(host));
         ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
         VsGetWorkDispatcher().Notify(1, true);
@@ -64,6 +66,8 @@ class MainWindowFixture : public SettingsTest {
 
     // What a test's settings add to the defaults before the window is made.
     std::string startIni_;
+    // What the phone's settings say of the diagnostics text; a test's constructor may change it.
+    DiagnosticsTextSettings diagnosticsSettings_;
     OwnerThread owner_;
     ComponentPtr<RecordingSipManager> sip_;
     ComponentPtr<CUiManager> ui_;
