@@ -1,5 +1,6 @@
 #include "ui/diagnostics_window.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,13 +8,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/diagnostics_text.h"
 #include "ui/dialogs/dialog_text.h"
 
 namespace ringwell {
 
-DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text) : text_(text) {
+DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text, DiagnosticsWindowActions actions)
+    : text_(text), actions_(std::move(actions)) {
     setWindowTitle(DialogText("diagnostics_dialog:Title", "Diagnostics"));
     view_ = new QPlainTextEdit(this);
     view_->setReadOnly(true);
@@ -26,7 +29,7 @@ DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text) : text_(text) {
     auto* hide = new QPushButton(DialogText("diagnostics_dialog:Hide", "Hide"), this);
     connect(updates_, &QPushButton::clicked, this, [this] { ToggleUpdates(); });
     connect(clear, &QPushButton::clicked, this, [this] { ClearText(); });
-    connect(hide, &QPushButton::clicked, this, [this] { close(); });
+    connect(hide, &QPushButton::clicked, this, [this] { actions_.toggle(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(updates_);
     buttons->addWidget(clear);
@@ -75,10 +78,16 @@ void DiagnosticsWindow::SetUpdatesLabel() {
 
 void DiagnosticsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F9 || event->key() == Qt::Key_Escape) {
-        close();
+        actions_.toggle();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void DiagnosticsWindow::closeEvent(QCloseEvent* event) {
+    // Closed, the window only hides: its text stays, and the main window has the focus again.
+    event->ignore();
+    if (isVisible()) actions_.toggle();
 }
 
 }  // namespace ringwell

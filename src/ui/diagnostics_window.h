@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
+class QCloseEvent;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -11,9 +13,16 @@ namespace ringwell {
 
 class DiagnosticsText;
 
+// What the window asks of the one that owns it.
+struct DiagnosticsWindowActions {
+    // Hides the window or shows it: its Hide button, F9, Escape and its close box hide it this way, so that
+    // the main window takes the focus back.
+    std::function<void()> toggle;
+};
+
 class DiagnosticsWindow : public QWidget {
   public:
-    explicit DiagnosticsWindow(DiagnosticsText& text);
+    DiagnosticsWindow(DiagnosticsText& text, DiagnosticsWindowActions actions);
 
     // Puts the whole text in the view and scrolls to its end, when the window shows.
     void ShowText();
@@ -24,11 +33,13 @@ class DiagnosticsWindow : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void SetUpdatesLabel();
 
     DiagnosticsText& text_;
+    DiagnosticsWindowActions actions_;
     QPlainTextEdit* view_ = nullptr;
     QPushButton* updates_ = nullptr;
 };

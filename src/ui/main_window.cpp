@@ -522,7 +522,8 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     connect(menuButton, &QAbstractButton::clicked, this,
             [this, menuButton] { menu_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
 
-    diagnostics_ = std::make_unique<DiagnosticsWindow>(manager_.GetDiagnostics());
+    diagnostics_ = std::make_unique<DiagnosticsWindow>(
+        manager_.GetDiagnostics(), DiagnosticsWindowActions{.toggle = [this] { ToggleDiagnostics(); }});
 
     // The call time moves once a second while a call is connected; otherwise nothing repaints.
     callClock_ = new QTimer(this);
@@ -649,6 +650,7 @@ void MainWindow::ToggleDiagnostics() {
     if (!manager_.GetDiagnostics().IsAllowed()) return;
     if (diagnostics_->isVisible()) {
         diagnostics_->hide();
+        show();
         activateWindow();
         dialField_->setFocus();
         return;

@@ -1,15 +1,64 @@
-// The diagnostics window over the main window, with real keys and clicks.
+// The diagnostics window over the main window, with real keys and clicks: the ways it hides, and a phone
+// that does not allow the window.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
 
 #include "ui/diagnostics_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_fixture.h"
+#include "ui/ui_manager.h"
 
 namespace ringwell::testing {
 namespace {
+
+class DiagnosticsWindowTest : public MainWindowFixture {
+  protected:
+    // Opens the window with F9 in the main window, as the user does, and waits until it has the focus.
+    DiagnosticsWindow& Open() {
+        QTest::keyClick(window_, Qt::Key_F9);
+        DiagnosticsWindow& diagnostics = *window_->Diagnostics();
+        EXPECT_TRUE(diagnostics.isVisible());
+        diagnostics.activateWindow();
+        diagnostics.View()->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&diagnostics));
+        return diagnostics;
+    }
+};
+
+TEST_F(DiagnosticsWindowTest, EveryWayOfHidingItGivesTheMainWindowTheFocusAndKeepsTheText) {
+    const auto hideButton = [](DiagnosticsWindow& diagnostics) {
+        for (QPushButton* button : diagnostics.findChildren<QPushButton*>()) {
+            if (button->text() == "Hide") return button;
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const struct {
+        const char* way;
+        std::function<void(DiagnosticsWindow&)> hide;
+    } ways[] = {
+        {"its Hide button", [&](DiagnosticsWindow& d) { QTest::mouseClick(hideButton(d), Qt::LeftButton); }},
+        {"its close box", [](DiagnosticsWindow& d) { d.windowHandle()->close(); }},
+        {"F9", [](DiagnosticsWindow& d) { QTest::keyClick(d.View(), Qt::Key_F9); }},
+        {"Escape", [](DiagnosticsWindow& d) { QTest::keyClick(d.View(), Qt::Key_Escape); }},
+    };
+    ui_->AppendDiagnosticText(CVsString("SEND >> REGISTER\r\n"));
+    for (const auto& way : ways) {
+        DiagnosticsWindow& diagnostics = Open();
+        way.hide(diagnostics);
+        EXPECT_FALSE(diagnostics.isVisible()) << way.way;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_)) << way.way;
+        EXPECT_EQ(QApplication::focusWidget(), window_->DialField()) << way.way;
+    }
+    EXPECT_NE(Open().View()->toPlainText().indexOf("SEND >> REGISTER"), -1) << "hiding lost the text";
+}
 
 class DisallowedDiagnosticsWindowTest : public MainWindowFixture {
   protected:
