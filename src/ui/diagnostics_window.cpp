@@ -81,6 +81,10 @@ void DiagnosticsWindow::keyPressEvent(QKeyEvent* event) {
         actions_.toggle();
         return;
     }
+    if (event->key() == Qt::Key_F8) {
+        actions_.openSettings();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -18,6 +18,8 @@ struct DiagnosticsWindowActions {
     // Hides the window or shows it: its Hide button, F9, Escape and its close box hide it this way, so that
     // the main window takes the focus back.
     std::function<void()> toggle;
+    // F8: the settings dialog, at once.
+    std::function<void()> openSettings;
 };
 
 class DiagnosticsWindow : public QWidget {

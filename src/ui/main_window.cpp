@@ -523,7 +523,9 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
             [this, menuButton] { menu_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
 
     diagnostics_ = std::make_unique<DiagnosticsWindow>(
-        manager_.GetDiagnostics(), DiagnosticsWindowActions{.toggle = [this] { ToggleDiagnostics(); }});
+        manager_.GetDiagnostics(),
+        DiagnosticsWindowActions{.toggle = [this] { ToggleDiagnostics(); },
+                                 .openSettings = [this] { manager_.ShowSettingsDialogNow(); }});
 
     // The call time moves once a second while a call is connected; otherwise nothing repaints.
     callClock_ = new QTimer(this);

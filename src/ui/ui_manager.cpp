@@ -473,6 +473,11 @@ void CUiManager::ShowSettingsDialog() {
     }
 }
 
+void CUiManager::ShowSettingsDialogNow() {
+    settingsGateTick_ = 0;
+    ShowSettingsDialog();
+}
+
 void CUiManager::OpenSettingsDialogOnRequest() {
     if (stopping_ || dialogShowing_ || !view_) return;
     if (!GetSettingBool("settings:AllowSettingsDialog", true)) return;
@@ -852,10 +857,7 @@ void CUiManager::CreateProvisioningController() {
     services.readMessageList = [this](const CVsString& reply, bool toFront) {
         ShowServerMessages(reply, toFront);
     };
-    services.openSettingsDialog = [this] {
-        settingsGateTick_ = 0;
-        ShowSettingsDialog();
-    };
+    services.openSettingsDialog = [this] { ShowSettingsDialogNow(); };
     services.mainWindow = [this] { return dynamic_cast<QWidget*>(view_.get()); };
     services.showBox = [](QWidget* over, const CVsString& caption, const CVsString& text, BoxIcon icon) {
         QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,

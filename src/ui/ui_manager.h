@@ -134,6 +134,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void ApplyAccountChange();
     // The settings gate: the proxy sheet opens when it may.
     void OpenSettingsDialogOnRequest();
+    // The settings gate without its wait, for a user who asks for the dialog from another window: a
+    // request just before, the phone's own or the provisioning dialog's, does not hold this one back.
+    void ShowSettingsDialogNow();
     void SetDialogShowing(bool showing) { dialogShowing_ = showing; }
     [[nodiscard]] bool IsDialogShowing() const { return dialogShowing_; }
     void SetWindowReady(bool ready) { windowReady_ = ready; }

@@ -1,5 +1,5 @@
-// The diagnostics window over the main window, with real keys and clicks: the ways it hides, and a phone
-// that does not allow the window.
+// The diagnostics window over the main window, with real keys and clicks: the ways it hides, F8 for the
+// settings dialog, and a phone that does not allow the window.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
@@ -7,11 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
 
 #include "ui/diagnostics_window.h"
+#include "ui/dialogs/proxy_sheet.h"
 #include "ui/main_window.h"
 #include "ui/main_window_fixture.h"
 #include "ui/ui_manager.h"
@@ -30,6 +32,21 @@ class DiagnosticsWindowTest : public MainWindowFixture {
         diagnostics.View()->setFocus();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&diagnostics));
         return diagnostics;
+    }
+
+    // Whether the proxy sheet opens for what `ask` does; a sheet that opens is cancelled.
+    static bool SheetOpens(const std::function<void()>& ask) {
+        ask();
+        bool opened = false;
+        // Queued after the sheet's own opening, so it runs inside the sheet's loop when there is one.
+        QTimer::singleShot(0, [&opened] {
+            if (auto* sheet = dynamic_cast<ProxySheet*>(QApplication::activeModalWidget())) {
+                opened = true;
+                sheet->reject();
+            }
+        });
+        QApplication::processEvents();
+        return opened;
     }
 };
 
@@ -58,6 +75,19 @@ TEST_F(DiagnosticsWindowTest, EveryWayOfHidingItGivesTheMainWindowTheFocusAndKee
         EXPECT_EQ(QApplication::focusWidget(), window_->DialField()) << way.way;
     }
     EXPECT_NE(Open().View()->toPlainText().indexOf("SEND >> REGISTER"), -1) << "hiding lost the text";
+}
+
+// F8 asks for the settings dialog at once: a request of the phone's own a moment before, which made
+// the gate wait, does not hold back the user's.
+TEST_F(DiagnosticsWindowTest, F8OpensTheSettingsDialogThoughTheGateWasJustPassed) {
+    window_->SetHidden(true);
+    EXPECT_FALSE(SheetOpens([this] { ui_->ShowSettingsDialog(); })) << "opened over a hidden window";
+    window_->SetHidden(false);
+    EXPECT_FALSE(SheetOpens([this] { ui_->ShowSettingsDialog(); })) << "the gate did not wait";
+
+    DiagnosticsWindow& diagnostics = Open();
+    EXPECT_TRUE(SheetOpens([&diagnostics] { QTest::keyClick(diagnostics.View(), Qt::Key_F8); }));
+    EXPECT_FALSE(ui_->IsDialogShowing());
 }
 
 class DisallowedDiagnosticsWindowTest : public MainWindowFixture {
