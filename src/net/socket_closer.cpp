@@ -72,18 +72,25 @@ void CVsSocketCloser::Queue(int socket, std::uint32_t lingerMs) {
     {
         const std::lock_guard guard(lock_);
         queue_.push_back({socket, lingerMs});
+        ++open_;
     }
     Wake();
 }
 
 std::size_t CVsSocketCloser::Pending() const {
     const std::lock_guard guard(lock_);
-    return queue_.size() + lingeringCount_;
+    return open_;
+}
+
+void CVsSocketCloser::CloseOwned(int socket) {
+    ::close(socket);
+    const std::lock_guard guard(lock_);
+    --open_;
 }
 
 void CVsSocketCloser::Take(const Queued& queued, std::int64_t now) {
     if (queued.lingerMs == 0 || NothingUnsent(queued.socket)) {
-        ::close(queued.socket);
+        CloseOwned(queued.socket);
         return;
     }
     // Our side is done; the peer's close, or the time, ends the wait.
@@ -106,13 +113,9 @@ void CVsSocketCloser::Run() {
         // Sockets whose time is up are closed; the rest are waited for.
         std::erase_if(lingering_, [&](const Lingering& l) {
             if (l.deadline > now) return false;
-            ::close(l.socket);
+            CloseOwned(l.socket);
             return true;
         });
-        {
-            const std::lock_guard guard(lock_);
-            lingeringCount_ = lingering_.size();
-        }
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
         std::int64_t nearest = -1;
@@ -142,7 +145,7 @@ void CVsSocketCloser::Run() {
         }
         std::erase_if(lingering_, [&](const Lingering& l) {
             if (std::find(finished.begin(), finished.end(), l.socket) == finished.end()) return false;
-            ::close(l.socket);
+            CloseOwned(l.socket);
             return true;
         });
     }

@@ -39,13 +39,14 @@ class CVsSocketCloser {
     void Run();
     void Wake();
     void Take(const Queued& queued, std::int64_t now);
+    void CloseOwned(int socket);
 
     int wakeFd_ = -1;
     std::thread thread_;
     mutable std::mutex lock_;
     std::vector<Queued> queue_;
     std::vector<Lingering> lingering_;  // the thread's own
-    std::size_t lingeringCount_ = 0;    // guarded by lock_, for Pending
+    std::size_t open_ = 0;              // handed over and not yet closed; guarded by lock_
     bool stop_ = false;
 };
 

@@ -54,9 +54,9 @@ constexpr bool kMemoryIsThePhones = false;
 #else
 constexpr bool kMemoryIsThePhones = true;
 #endif
-// A phone built with ThreadSanitizer works off a flood's backlog many times slower, so the next call may
+// A phone built with a sanitizer works off a flood's backlog many times slower, so the next call may
 // reach the agent only once that is done.
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr auto kNextCallBound = std::chrono::seconds(120);
 #else
 constexpr auto kNextCallBound = kCallBound;
