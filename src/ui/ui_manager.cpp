@@ -806,9 +806,9 @@ void CUiManager::RequestBalance() {
 void CUiManager::ShowBalance(const CVsString& reply) {
     CSettingsStore* store = GetSettingsStore();
     if (host_.headless || stopping_ || !view_ || store == nullptr) return;
-    // Like every reply of the provider's services, it may also carry settings.
+    // Like every reply of the provider's services, it may also carry settings, and unpin them.
     const WebReply parsed = ParseWebReply(reply.view());
-    ExecuteSettingsCommand(*store, "", parsed.values, nullptr, false);
+    ExecuteSettingsCommand(*store, "", parsed.values, nullptr, true);
     const auto* balance = parsed.values.Lookup(kBalanceReplyKey);
     balanceText_ = balance ? balance->value.str() : std::string();
     Refresh();

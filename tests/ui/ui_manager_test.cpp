@@ -214,7 +214,9 @@ class UiManagerSettingsTest : public UiManagerTest {
 TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedCall) {
     auto http = MakeComponent<RecordingHttpManager>();
     http->RegisterAll(owner_.Target());
-    StartWithView("[general]\nUsername=alice\n[balance_text]\nhref=https://example.test/balance\n");
+    StartWithView(
+        "[general]\nUsername=alice\n[balance_text]\nhref=https://example.test/balance\n"
+        "[permanent]\ngeneral:Domain=1\n");
     ui_->ShowRegistrationState(2);
     ui_->ShowRegistrationState(2);  // a repeated report is not a new registration
     ui_->UpdateLineState(LineId(1), -1, CallState::IncomingRinging, true);
@@ -224,10 +226,13 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
     ASSERT_TRUE(http->WaitForCalls(2));
     EXPECT_EQ(http->Texts(), (std::vector<std::string>(2, "RequestBalance | 'alice' | ''")));
 
-    ui_->Proxy().ShowBalance(CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\n"));
+    ASSERT_TRUE(store_.HasPermanentSetting("general:Domain"));
+    ui_->Proxy().ShowBalance(
+        CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\nregistry:unlock:Domain=1\n"));
     RunUiWork();
     EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
     EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
+    EXPECT_FALSE(store_.HasPermanentSetting("general:Domain")) << "the provider's answer may unpin a setting";
     http->UnregisterAll();
 }
 

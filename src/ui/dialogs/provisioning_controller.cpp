@@ -127,7 +127,7 @@ void CProvisioningController::OnWebFormReply(std::optional<std::string_view> tex
         store_.RestoreSetting("provisioning:DownloadAccountInfoURL");
         services_.openLink(reply.welcomeUrl.view(), true);
         // The provider's settings are the point of the reply; it also may carry messages.
-        ExecuteSettingsCommand(store_, "", reply.values, nullptr, false);
+        ExecuteSettingsCommand(store_, "", reply.values, nullptr, true);
         services_.readMessageList(CVsString(*text), true);
         for (const std::uint32_t code : kSettingsChangeSteps) services_.applySettingsChange(code);
         return;
@@ -206,7 +206,7 @@ void CProvisioningController::OnProvisioningReply(std::optional<std::string_view
         RefreshProvisioning();
         return;
     }
-    ExecuteSettingsCommand(store_, "", reply.values, nullptr, false);
+    ExecuteSettingsCommand(store_, "", reply.values, nullptr, true);
     services_.readMessageList(CVsString(*text), true);
     model_.countries = ReadCountryList(store_);
     RefreshProvisioning();
