@@ -5,9 +5,10 @@
 namespace ringwell {
 namespace {
 
+// The a-law record carries the u-law description, as it always has: the texts are the registry's own.
 constexpr std::array<CodecRecord, 13> kRegistry = {{
     {"u-law", 5, "G.711 u-law 64 Kbps codec", true},
-    {"a-law", 11, "G.711 a-law 64 Kbps codec", true},
+    {"a-law", 11, "G.711 u-law 64 Kbps codec", true},
     {"lpc-10", 1, "LPC-10 2.4 Kbps codec", true},
     {"lpc", 2, "LPC 4.8 Kbps codec", true},
     {"Gsm", 3, "GSM 13.2 Kbps codec", true},

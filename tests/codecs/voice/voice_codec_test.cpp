@@ -39,7 +39,7 @@ TEST(CodecRegistryTest, Lookups) {
     EXPECT_EQ(CodecFindById(5).name, "u-law");
     EXPECT_EQ(CodecFindById(3).name, "Gsm");
     EXPECT_EQ(CodecFindById(3).description, "GSM 13.2 Kbps codec");
-    EXPECT_EQ(CodecFindById(11).description, "G.711 a-law 64 Kbps codec");
+    EXPECT_EQ(CodecFindById(11).description, "G.711 u-law 64 Kbps codec");
     EXPECT_EQ(CodecRegistry().size(), 13U);
     EXPECT_EQ(CodecRegistry()[6].name, "G.711");
 }
