@@ -60,8 +60,10 @@ class ISipDialogHost {
     [[nodiscard]] virtual bool AwaitsTransferReport(const CSipDialog& dialog) const = 0;
     // Some line can take a transfer.
     [[nodiscard]] virtual bool CanTakeTransfer() = 0;
-    // A line for a request that arrives on a dialog without one; nothing when every line is taken.
-    [[nodiscard]] virtual std::optional<std::int32_t> LineForIncoming(CSipDialog& dialog) = 0;
+    // A line for a request that arrives on a dialog without one, chosen as for a new call: nothing when
+    // no account takes it.
+    [[nodiscard]] virtual std::optional<std::int32_t> LineForIncoming(const CSipMessage& request,
+                                                                      const CVsInetAddress& source) = 0;
 
   protected:
     ~ISipDialogHost() = default;

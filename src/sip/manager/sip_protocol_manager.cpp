@@ -549,9 +549,13 @@ bool CSipProtocolManager::CanTakeTransfer() {
     return !IsSuspended() && calls_->ChooseIncomingLine(true) != 0;
 }
 
-std::optional<std::int32_t> CSipProtocolManager::LineForIncoming(CSipDialog& dialog) {
-    (void)dialog;
-    return std::nullopt;
+std::optional<std::int32_t> CSipProtocolManager::LineForIncoming(const CSipMessage& request,
+                                                                 const CVsInetAddress& source) {
+    CContactBinding to;
+    request.GetTo(to);
+    const std::int32_t slot = MatchIncomingAccount(*this, source, to, request.requestUri, nullptr);
+    if (slot < 0) return std::nullopt;
+    return slot;
 }
 
 }  // namespace ringwell

@@ -146,7 +146,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     [[nodiscard]] bool IsEstablished(const CSipDialog& dialog) const override;
     [[nodiscard]] bool AwaitsTransferReport(const CSipDialog& dialog) const override;
     [[nodiscard]] bool CanTakeTransfer() override;
-    [[nodiscard]] std::optional<std::int32_t> LineForIncoming(CSipDialog& dialog) override;
+    [[nodiscard]] std::optional<std::int32_t> LineForIncoming(const CSipMessage& request,
+                                                              const CVsInetAddress& source) override;
 
   private:
     // The device's address, with the port derived from it when so configured.

@@ -448,7 +448,7 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
         return;
     }
     if (d.slot < 0) {
-        if (auto line = d.host.LineForIncoming(d)) d.slot = *line;
+        if (auto line = d.host.LineForIncoming(message, source)) d.slot = *line;
     }
     request = message;
     if (message.method == SipMethod::Invite) {
