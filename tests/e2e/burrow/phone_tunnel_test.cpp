@@ -214,7 +214,7 @@ class PhoneTunnelTest : public ::testing::Test {
         settings.environment = pulse_.ClientEnvironment(kPeerSink);
         bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
         ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+        ASSERT_TRUE(bob_->WaitForRegistered()) << bob_->Log();
 
         ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));
         ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_->Log() << PhoneLog();

@@ -34,8 +34,8 @@ TEST(MediaHarness, SpeechSentByOneAgentComesOutOfTheOthersSpeaker) {
     Baresip bob(network.Folder().path() / "bob", bobSettings);
     ASSERT_TRUE(alice.Start()) << alice.Failure();
     ASSERT_TRUE(bob.Start()) << bob.Failure();
-    ASSERT_TRUE(alice.WaitForEvent("REGISTER_OK")) << alice.Log();
-    ASSERT_TRUE(bob.WaitForEvent("REGISTER_OK")) << bob.Log();
+    ASSERT_TRUE(alice.WaitForRegistered()) << alice.Log();
+    ASSERT_TRUE(bob.WaitForRegistered()) << bob.Log();
 
     ASSERT_TRUE(alice.Command("dial", std::string("sip:bob@") + kDomain));
     ASSERT_TRUE(bob.WaitForEvent("CALL_INCOMING")) << bob.Log();

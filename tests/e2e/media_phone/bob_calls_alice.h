@@ -35,7 +35,7 @@ class BobCallsAlice : public ::testing::Test {
     void Call(BaresipSettings bobSettings = BobSpeaking()) {
         bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", std::move(bobSettings));
         ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+        ASSERT_TRUE(bob_->WaitForRegistered()) << bob_->Log();
         phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(),
                                                   PhoneIni("alice", 5070, kAutoAnswer),
                                                   std::vector<std::string>{}, pulse_.ClientEnvironment());

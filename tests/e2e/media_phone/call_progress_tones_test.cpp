@@ -44,7 +44,7 @@ class CallProgressTonesTest : public ::testing::Test {
         ASSERT_EQ(network_.Start(), "");
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         ASSERT_TRUE(bob_.Start()) << bob_.Failure();
-        ASSERT_TRUE(bob_.WaitForEvent("REGISTER_OK")) << bob_.Log();
+        ASSERT_TRUE(bob_.WaitForRegistered()) << bob_.Log();
         phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), PhoneIni("alice", 5070),
                                                   std::vector<std::string>{}, pulse_.ClientEnvironment());
         ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();

@@ -50,8 +50,8 @@ TEST(Conference, EachOfThreePartiesHearsTheOtherTwoAndNotItself) {
                   Caller("carol", 5091, 4446, folder / "carol.wav", pulse, kSecondPeerSink));
     ASSERT_TRUE(bob.Start()) << bob.Failure();
     ASSERT_TRUE(carol.Start()) << carol.Failure();
-    ASSERT_TRUE(bob.WaitForEvent("REGISTER_OK")) << bob.Log();
-    ASSERT_TRUE(carol.WaitForEvent("REGISTER_OK")) << carol.Log();
+    ASSERT_TRUE(bob.WaitForRegistered()) << bob.Log();
+    ASSERT_TRUE(carol.WaitForRegistered()) << carol.Log();
 
     TempFolder home;
     NamespacePhone phone(network.Namespace(), home.path(),

@@ -34,7 +34,7 @@ class DtmfTest : public ::testing::Test {
         settings.environment = pulse_.ClientEnvironment(kPeerSink);
         bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
         ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+        ASSERT_TRUE(bob_->WaitForRegistered()) << bob_->Log();
 
         std::vector<std::string> environment = pulse_.ClientEnvironment();
         const auto display = screen_.Environment();

@@ -47,7 +47,7 @@ TEST(PhoneAudio, SpeechCrossesACallWithTheAgentBothWaysForEachSharedCodec) {
         settings.environment = pulse.ClientEnvironment(kPeerSink);
         Baresip bob(network.Folder().path() / "bob", settings);
         ASSERT_TRUE(bob.Start()) << bob.Failure();
-        ASSERT_TRUE(bob.WaitForEvent("REGISTER_OK")) << bob.Log();
+        ASSERT_TRUE(bob.WaitForRegistered()) << bob.Log();
 
         TempFolder home;
         NamespacePhone phone(network.Namespace(), home.path(), TesselIni(), {}, pulse.ClientEnvironment());

@@ -412,7 +412,7 @@ class StrangerFloodTest : public ::testing::Test {
         settings.environment = pulse_.ClientEnvironment(kPeerSink);
         bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", settings);
         ASSERT_TRUE(bob_->Start()) << bob_->Failure();
-        ASSERT_TRUE(bob_->WaitForEvent("REGISTER_OK")) << bob_->Log();
+        ASSERT_TRUE(bob_->WaitForRegistered()) << bob_->Log();
         phone_ = std::make_unique<NamespacePhone>(
             network_.Namespace(), home_.path(), PhoneIni("alice", kPhoneSipPort, "[codecs]\ncodec1=g711u\n"),
             std::vector<std::string>{}, pulse_.ClientEnvironment());

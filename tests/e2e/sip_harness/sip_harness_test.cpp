@@ -22,7 +22,7 @@ TEST(SipHarness, AnAgentRegistersThroughTheSrvRecordAndAWrongPasswordIsRefused) 
 
     Baresip alice(network.Folder().path() / "alice", PeerAgent("alice", "alice-secret", 5071, 4444));
     ASSERT_TRUE(alice.Start()) << alice.Failure();
-    ASSERT_TRUE(alice.WaitForEvent("REGISTER_OK", kRegisterBound)) << alice.Log();
+    ASSERT_TRUE(alice.WaitForRegistered(kRegisterBound)) << alice.Log();
     EXPECT_TRUE(network.Dns().WasAskedForSrv()) << network.Dns().Log();
     const auto contacts = network.Proxy().Contacts("alice");
     ASSERT_EQ(contacts.size(), 1U) << network.Proxy().Log();
@@ -49,8 +49,8 @@ TEST(SipHarness, TwoAgentsCallEachOtherThroughTheProxy) {
     Baresip bob(network.Folder().path() / "bob", PeerAgent("bob", "bob-secret", 5081, 4445));
     ASSERT_TRUE(alice.Start()) << alice.Failure();
     ASSERT_TRUE(bob.Start()) << bob.Failure();
-    ASSERT_TRUE(alice.WaitForEvent("REGISTER_OK", kRegisterBound)) << alice.Log();
-    ASSERT_TRUE(bob.WaitForEvent("REGISTER_OK", kRegisterBound)) << bob.Log();
+    ASSERT_TRUE(alice.WaitForRegistered(kRegisterBound)) << alice.Log();
+    ASSERT_TRUE(bob.WaitForRegistered(kRegisterBound)) << bob.Log();
 
     // Each calls the other in turn; the callee answers, and the caller hangs up.
     for (auto [caller, callee, name] : {std::tuple{&alice, &bob, "bob"}, std::tuple{&bob, &alice, "alice"}}) {

@@ -63,12 +63,12 @@ class PhoneCallWorld : public ::testing::Test {
         ASSERT_EQ(network_.Start(), "");
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         ASSERT_TRUE(bob_.Start()) << bob_.Failure();
-        ASSERT_TRUE(bob_.WaitForEvent("REGISTER_OK")) << bob_.Log();
+        ASSERT_TRUE(bob_.WaitForRegistered()) << bob_.Log();
         if (withCarol) {
             carol_ = std::make_unique<Baresip>(network_.Folder().path() / "carol",
                                                PeerAgent("carol", "carol-secret", 5083, 4446));
             ASSERT_TRUE(carol_->Start()) << carol_->Failure();
-            ASSERT_TRUE(carol_->WaitForEvent("REGISTER_OK")) << carol_->Log();
+            ASSERT_TRUE(carol_->WaitForRegistered()) << carol_->Log();
         }
         phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), tesselIni,
                                                   std::vector<std::string>{}, pulse_.ClientEnvironment());

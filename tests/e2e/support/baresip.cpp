@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <thread>
 
 namespace ringwell::testing {
 namespace {
@@ -116,6 +118,26 @@ std::optional<BaresipEvent> Baresip::WaitForEvent(const std::string& type, std::
         }
         std::string message;
         if (!ReadMessage(deadline, message)) return std::nullopt;
+    }
+}
+
+bool Baresip::WaitForRegistered(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    constexpr auto kLook = std::chrono::milliseconds(100);
+    for (;;) {
+        if (std::any_of(events_.begin(), events_.end(),
+                        [](const BaresipEvent& event) { return event.type == "REGISTER_OK"; }))
+            return true;
+        if (process_) {
+            process_->Drain();
+            if (process_->Output().find("} 200 OK") != std::string::npos) return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        // A control socket that has closed returns at once: the look is paced all the same.
+        const auto until = std::min(deadline, now + kLook);
+        std::string message;
+        if (!ReadMessage(until, message)) std::this_thread::sleep_until(until);
     }
 }
 

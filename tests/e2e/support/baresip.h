@@ -51,6 +51,9 @@ class Baresip {
     // The next event of the type after those already awaited; nothing at the bound.
     std::optional<BaresipEvent> WaitForEvent(const std::string& type,
                                              std::chrono::milliseconds bound = std::chrono::seconds(10));
+    // The agent's first registration with its registrar: its event or, since that is sent before the
+    // control socket may be connected, the registrar's answer in its output; false at the bound.
+    bool WaitForRegistered(std::chrono::milliseconds bound = std::chrono::seconds(10));
     // The events received so far, in order.
     [[nodiscard]] const std::vector<BaresipEvent>& Events() const { return events_; }
 

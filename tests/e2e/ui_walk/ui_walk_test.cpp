@@ -73,7 +73,7 @@ class UiWalkTest : public ::testing::TestWithParam<int> {
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         for (Baresip* agent : {&bob_, &carol_, &dave_}) {
             ASSERT_TRUE(agent->Start()) << agent->Failure();
-            ASSERT_TRUE(agent->WaitForEvent("REGISTER_OK")) << agent->Log();
+            ASSERT_TRUE(agent->WaitForRegistered()) << agent->Log();
         }
     }
 
