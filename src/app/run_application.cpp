@@ -27,6 +27,7 @@
 #include "sip/manager/sip_manager_component.h"
 #include "ui/dialogs/language_dialog.h"
 #include "ui/dialogs/splash_screen.h"
+#include "ui/dialogs/start_boxes.h"
 #include "ui/main_window_factory.h"
 #include "web/http_manager.h"
 
@@ -136,11 +137,21 @@ bool CTavApplication::LoadSettings() {
     sources.fetch = [](const CVsString& url) {
         return platform::HttpPostForm(url.view(), std::nullopt, 0, true);
     };
-    // Until the main window can ask, the answer to a question is no, and an error is told on standard
-    // error; a headless phone never asks.
-    sources.showError = [](std::string_view title, std::string_view text) {
-        WriteStandardError(std::string("ringwell: ").append(title).append(": ").append(text).append("\n"));
-    };
+    // The toolkit of the start's windows asks the question and shows the error; a headless phone, or one
+    // without a display, never asks: the answer is no, and an error is told on standard error.
+    if (!IsHeadless() && StartWindowToolkit()) {
+        sources.ask = [](std::string_view title, std::string_view text) {
+            return AskYesNo(title, text, StartSplash().get());
+        };
+        sources.showError = [](std::string_view title, std::string_view text) {
+            ShowErrorBox(title, text, StartSplash().get());
+        };
+    } else {
+        sources.showError = [](std::string_view title, std::string_view text) {
+            WriteStandardError(
+                std::string("ringwell: ").append(title).append(": ").append(text).append("\n"));
+        };
+    }
     sources.beforeQuestion = [this] { CreateNamedMutex(); };
     CSettingsLoader loader(store_, std::move(sources));
     if (loader.LoadIniFile()) return true;

@@ -18,16 +18,17 @@ constexpr std::string_view kBackupUrlKey = "message_window_settings:BackupCheckF
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
-bool BuildIsCurrent(CSettingsStore& store) {
-    const auto build = store.GetSetting(kBuildNumberKey, "0");
-    return GetPrivateBuildValue(build.view()) == GetPrivateBuildValue(kPrivateBuildText);
-}
-
 }  // namespace
 
 bool IsBareFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of("/\\") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool CSettingsLoader::BuildIsCurrent() const {
+    const auto build = store_.GetSetting(kBuildNumberKey, "0");
+    if (sources_.isCurrentBuild) return sources_.isCurrentBuild(build.view());
+    return GetPrivateBuildValue(build.view()) == GetPrivateBuildValue(kPrivateBuildText);
 }
 
 void CSettingsLoader::Report(std::string text) {
@@ -127,7 +128,7 @@ bool CSettingsLoader::LoadIniFile() {
     CVsSingleLock guard(store_.lock());
     UpgradeRegistry(store_);
     LoadSettingsSources(SettingsStage::BuiltIn);
-    if (BuildIsCurrent(store_)) return true;
+    if (BuildIsCurrent()) return true;
 
     const auto path = LocalIniPath();
     if (sources_.beforeQuestion) sources_.beforeQuestion();
@@ -140,7 +141,7 @@ bool CSettingsLoader::LoadIniFile() {
     std::error_code error;
     std::filesystem::remove(path, error);
     LoadSettingsSources(SettingsStage::BuiltIn);
-    if (!error && BuildIsCurrent(store_)) return true;
+    if (!error && BuildIsCurrent()) return true;
     if (sources_.showError)
         sources_.showError("Tessel INI file error", "Could not remove INI file " + Quoted(path) + ".");
     return false;

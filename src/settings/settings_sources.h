@@ -32,6 +32,8 @@ struct SettingsSources {
     std::function<void(std::string_view title, std::string_view text)> showError;
     // Runs before a question is asked (the owned mutex of "-m=").
     std::function<void()> beforeQuestion;
+    // Whether the local INI file's build text is the program's own; null: their build values are compared.
+    std::function<bool(std::string_view build)> isCurrentBuild;
 };
 
 // The sources by stage, in loading order.
@@ -56,6 +58,7 @@ class CSettingsLoader {
     [[nodiscard]] std::filesystem::path LocalIniPath() const;
 
   private:
+    [[nodiscard]] bool BuildIsCurrent() const;
     void LoadFile(const std::filesystem::path& path, std::string_view what);
     void LoadText(std::string_view text, std::string_view what, SettingsStage stage);
     void Report(std::string text);

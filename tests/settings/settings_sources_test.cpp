@@ -111,6 +111,70 @@ TEST_F(Sources, ADamagedOrUnreadableIniIsReportedAndLosesNothing) {
     EXPECT_NE(log.find("line 3"), std::string::npos);
 }
 
+// An INI file from another build: the user is asked whether to remove it, and start-up goes on only once
+// it is gone and what is left is of this build.
+TEST_F(Sources, AnOutOfDateIniFileIsRemovedOnlyWhenTheUserSaysYes) {
+    const auto user = folder_.ringwell() / "Tessel.ini";
+    const struct {
+        const char* what;
+        bool headless;
+        bool answer;
+        bool programIniOutOfDate;
+        bool started;
+        bool removed;
+        bool errorShown;
+    } cases[] = {
+        {"headless", true, false, false, false, false, false},
+        {"no", false, false, false, false, false, false},
+        {"yes", false, true, false, true, true, false},
+        {"yes, but another old file stays", false, true, true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        WriteFile(user, "[general]\nPrivateBuildNumber=1000\n");
+        std::filesystem::remove(program_ / "Tessel.ini");
+        if (c.programIniOutOfDate) WriteFile(program_ / "Tessel.ini", "[general]\nPrivateBuildNumber=999\n");
+        std::vector<std::string> asked;
+        std::vector<std::string> errors;
+        int mutexes = 0;
+        SettingsSources sources;
+        sources.builtInIni = "[general]\nPrivateBuildNumber=1103v\n";
+        sources.programFolder = program_;
+        sources.userFolder = folder_.ringwell();
+        sources.isCurrentBuild = [](std::string_view build) { return build == "1103v"; };
+        sources.beforeQuestion = [&mutexes] { ++mutexes; };
+        if (!c.headless) {
+            sources.ask = [&](std::string_view title, std::string_view text) {
+                asked.push_back(std::string(title) + "|" + std::string(text));
+                return c.answer;
+            };
+        }
+        sources.showError = [&errors](std::string_view title, std::string_view text) {
+            errors.push_back(std::string(title) + "|" + std::string(text));
+        };
+        CSettingsLoader loader(*store_, std::move(sources));
+        EXPECT_EQ(loader.LoadIniFile(), c.started) << c.what;
+        EXPECT_EQ(!std::filesystem::exists(user), c.removed) << c.what;
+        EXPECT_EQ(mutexes, 1) << c.what;
+        const std::string quoted = "\"" + user.string() + "\"";
+        if (c.headless) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1U) << c.what;
+            EXPECT_EQ(asked[0], "Tessel INI file out of date|Your local INI file " + quoted +
+                                    " is out of date.\r\nPlease remove this file or update to the latest INI "
+                                    "file before continuing.\r\n\r\nWould you like to have this INI file "
+                                    "automatically removed?");
+        }
+        if (c.errorShown) {
+            EXPECT_EQ(errors, std::vector<std::string>{"Tessel INI file error|Could not remove INI file " +
+                                                       quoted + "."});
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.what;
+        }
+    }
+}
+
 TEST_F(Sources, RectanglesAndColours) {
     SetSettingRect(*store_, "main_window", {1, -2, 240, 295}, true);
     EXPECT_EQ(GetSettingRect(*store_, "main_window"), (SettingRect{1, -2, 240, 295}));
