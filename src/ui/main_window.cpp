@@ -618,6 +618,8 @@ void MainWindow::BringToFront() {
     dialField_->setFocus();
 }
 
+void MainWindow::Minimize() { showMinimized(); }
+
 void MainWindow::OpenSettingsDialog() {
     // Not inside the work that asked: the sheet runs its own loop.
     QTimer::singleShot(0, this, [this] {

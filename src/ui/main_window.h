@@ -89,6 +89,7 @@ class MainWindow : public QWidget, public IUiView {
     [[nodiscard]] bool IsShown() const override { return isVisible(); }
     void SetHidden(bool hidden) override;
     void BringToFront() override;
+    void Minimize() override;
     void OpenSettingsDialog() override;
     void ShowDiagnosticsText() override;
 

@@ -21,6 +21,7 @@
 #include "ui/dialogs/message_window.h"
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
+#include "ui/dialogs/run_minimized_dialog.h"
 #include "ui/main_window_factory.h"
 #include "ui/virtual_key.h"
 #include "web/web_link.h"
@@ -485,6 +486,22 @@ void CUiManager::OpenSettingsDialogOnRequest() {
     view_->OpenSettingsDialog();
 }
 
+void CUiManager::OfferStartMinimized() {
+    CSettingsStore* store = GetSettingsStore();
+    if (stopping_ || host_.headless || dialogShowing_ || runMinimizedShownTick_ != 0 || !view_ ||
+        store == nullptr || QApplication::instance() == nullptr)
+        return;
+    if (store->GetSettingInt("settings:ShowRunMinimizedDialog", 0) == 0) return;
+    dialogShowing_ = true;
+    CRunMinimizedDialog dialog(runMinimizedRemember_, dynamic_cast<QWidget*>(view_.get()));
+    const bool yes = dialog.exec() == CRunMinimizedDialog::kYes;
+    StoreRunMinimizedAnswer(*store, yes, runMinimizedRemember_);
+    if (yes && view_) view_->Minimize();
+    // A tick of 0 reads as never shown.
+    runMinimizedShownTick_ = std::max<std::uint64_t>(Now(), 1);
+    dialogShowing_ = false;
+}
+
 void CUiManager::ShowRegistrationState(std::uint32_t state) {
     if (stopping_) return;
     std::optional<std::uint32_t> message;
@@ -854,6 +871,7 @@ void CUiManager::CreateProvisioningController() {
         if (sip_) sip_->OnCustomLoginDone();
     };
     services.closeApplication = [this] { BeginClose(); };
+    services.loginSucceeded = [this] { OfferStartMinimized(); };
     services.readMessageList = [this](const CVsString& reply, bool toFront) {
         ShowServerMessages(reply, toFront);
     };

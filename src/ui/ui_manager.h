@@ -137,6 +137,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // The settings gate without its wait, for a user who asks for the dialog from another window: a
     // request just before, the phone's own or the provisioning dialog's, does not hold this one back.
     void ShowSettingsDialogNow();
+    // After a successful login: asks once in a run, when the settings offer it, whether the phone should
+    // start minimised, and minimises the window for yes.
+    void OfferStartMinimized();
     void SetDialogShowing(bool showing) { dialogShowing_ = showing; }
     [[nodiscard]] bool IsDialogShowing() const { return dialogShowing_; }
     void SetWindowReady(bool ready) { windowReady_ = ready; }
@@ -297,6 +300,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::uint64_t settingsGateTick_ = 0;
     // A phone without an account asks for one once in a run, not at every request of the SIP manager.
     bool settingsRequestAnswered_ = false;
+    // The start-minimised question: its remember box, and when it was shown (0: not in this run).
+    bool runMinimizedRemember_ = false;
+    std::uint64_t runMinimizedShownTick_ = 0;
 };
 
 }  // namespace ringwell

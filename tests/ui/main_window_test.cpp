@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "ui/caller_id_text.h"
 #include "ui/dialogs/language_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
+#include "ui/dialogs/run_minimized_dialog.h"
 #include "ui/dialogs/splash_screen.h"
 #include "ui/main_window.h"
 #include "ui/main_window_fixture.h"
@@ -54,6 +56,69 @@ TEST_F(MainWindowTest, ALaterStartBringsTheWindowBackReadyToType) {
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(window_->focusWidget(), window_->DialField());
     EXPECT_TRUE(window_->DialField()->text().isEmpty());
+}
+
+// Does `act` and, once the dialog of the kind it opens is up, answers it; false when none opened.
+template <typename Dialog>
+bool AnswerDialog(const std::function<void()>& act, const std::function<void(Dialog&)>& answer) {
+    bool answered = false;
+    int rounds = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            answered = true;
+            answer(*dialog);
+            // An answer that failed part-way must not hang the test.
+            if (dialog->isVisible()) dialog->done(0);
+        } else if (++rounds > 50) {
+            poll.stop();
+        }
+    });
+    poll.start();
+    act();
+    while (poll.isActive()) QApplication::processEvents();
+    return answered;
+}
+
+bool AnswerStartMinimized(CUiManager& ui, bool yes, bool remember) {
+    return AnswerDialog<CRunMinimizedDialog>(
+        [&ui] { ui.OfferStartMinimized(); },
+        [yes, remember](CRunMinimizedDialog& dialog) {
+            if (remember) QTest::mouseClick(dialog.RememberBox(), Qt::LeftButton);
+            QTest::mouseClick(yes ? dialog.YesButton() : dialog.NoButton(), Qt::LeftButton);
+        });
+}
+
+TEST_F(MainWindowTest, TheStartMinimisedQuestionIsAskedWhenOfferedAndOnceInARun) {
+    EXPECT_FALSE(AnswerStartMinimized(*ui_, false, false)) << "asked though the settings do not offer it";
+    SetSetting("settings:ShowRunMinimizedDialog", "1", true);
+    ui_->SetDialogShowing(true);
+    EXPECT_FALSE(AnswerStartMinimized(*ui_, false, false)) << "asked over another dialog";
+    ui_->SetDialogShowing(false);
+
+    EXPECT_TRUE(AnswerStartMinimized(*ui_, false, false));
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_EQ(GetSettingInt("settings:StartMinimized", 9), 0U);
+    EXPECT_EQ(GetSettingInt("settings:USBOffHookPopToTop", 9), 1U);
+    EXPECT_EQ(GetSettingInt("settings:ShowRunMinimizedDialog", 9), 1U)
+        << "switched off though not remembered";
+    EXPECT_FALSE(AnswerStartMinimized(*ui_, true, false)) << "a second login asked again";
+}
+
+TEST_F(MainWindowTest, YesToTheStartMinimisedQuestionMinimisesAndRememberedItIsNeverAskedAgain) {
+    SetSetting("settings:ShowRunMinimizedDialog", "1", true);
+    ASSERT_TRUE(AnswerStartMinimized(*ui_, true, true));
+    EXPECT_TRUE(window_->isMinimized());
+    EXPECT_EQ(GetSettingInt("settings:StartMinimized", 9), 1U);
+    EXPECT_EQ(GetSettingInt("settings:USBOffHookPopToTop", 9), 0U);
+    EXPECT_EQ(GetSettingInt("settings:ShowRunMinimizedDialog", 9), 0U);
+    // Written for good: the next start reads them from the user's folder.
+    const CSettingsStore next;
+    EXPECT_EQ(next.GetSettingInt("settings:StartMinimized", 9), 1U);
+    EXPECT_EQ(next.GetSettingInt("settings:ShowRunMinimizedDialog", 9), 0U);
 }
 
 TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {

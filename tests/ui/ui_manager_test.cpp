@@ -177,6 +177,7 @@ class CountingView final : public IUiView {
     [[nodiscard]] bool IsShown() const override { return shown_; }
     void SetHidden(bool hidden) override { shown_ = !hidden; }
     void BringToFront() override { shown_ = true; }
+    void Minimize() override {}
     void OpenSettingsDialog() override { ++opened_; }
     void ShowDiagnosticsText() override {}
 

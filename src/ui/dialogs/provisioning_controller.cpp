@@ -98,6 +98,7 @@ void CProvisioningController::ShowCustomLoginDialog() {
     cancelKeepsRunning_ = false;
     loginClosed_ = services_.now();
     services_.setDialogShowing(false);
+    if (result == CCustomLoginDialog::kOk && services_.loginSucceeded) services_.loginSucceeded();
 }
 
 void CProvisioningController::OnCustomLoginFailed(std::uint32_t server) {

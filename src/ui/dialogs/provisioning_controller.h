@@ -33,6 +33,8 @@ struct ProviderDialogServices {
     // The login dialog closed, however it ended.
     std::function<void()> loginDialogClosed;
     std::function<void()> closeApplication;
+    // The login dialog ended with OK, once it is gone.
+    std::function<void()> loginSucceeded;
     std::function<void(const CVsString& reply, bool toFront)> readMessageList;
     // The settings dialog after "use existing": the user just asked for it, so no gate holds it back.
     std::function<void()> openSettingsDialog;

@@ -77,6 +77,10 @@ class ProvisioningControllerTest : public ::testing::Test {
         services.applyAccountChange = [this] { ++accountChanges_; };
         services.loginDialogClosed = [this] { ++loginClosedNotices_; };
         services.closeApplication = [this] { ++closes_; };
+        // What follows a login, the start-minimised question, may show a dialog of its own.
+        services.loginSucceeded = [this] {
+            if (!showing_) ++loginSuccesses_;
+        };
         services.readMessageList = [this](const CVsString&, bool) { ++messageLists_; };
         services.openSettingsDialog = [this] { ++settingsOpened_; };
         services.mainWindow = [] { return nullptr; };
@@ -111,6 +115,7 @@ class ProvisioningControllerTest : public ::testing::Test {
     int accountChanges_ = 0;
     int loginClosedNotices_ = 0;
     int closes_ = 0;
+    int loginSuccesses_ = 0;
     int messageLists_ = 0;
     int settingsOpened_ = 0;
     std::vector<std::function<void(QDialog&)>> script_;
@@ -143,6 +148,7 @@ TEST_F(ProvisioningControllerTest, LoginWalksToTheSecondServerAndEndsInARegistra
     EXPECT_FALSE(showing_);
     EXPECT_EQ(closes_, 0);
     EXPECT_EQ(loginClosedNotices_, 1);
+    EXPECT_EQ(loginSuccesses_, 1) << "told before the dialog had let go of the screen, or not at all";
 
     // Closed just now: the gate holds a second request back.
     controller_->ShowCustomLoginDialog();
@@ -174,6 +180,7 @@ TEST_F(ProvisioningControllerTest, ARefusedLoginShowsTheServersTextAndCancelStop
     EXPECT_TRUE(changes_.empty());
     EXPECT_EQ(closes_, 1);
     EXPECT_EQ(loginClosedNotices_, 1) << "a cancelled dialog lets the SIP manager go on as well";
+    EXPECT_EQ(loginSuccesses_, 0);
 }
 
 TEST_F(ProvisioningControllerTest, TheLastFailedServerReportsAndCloses) {
