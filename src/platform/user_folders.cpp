@@ -47,9 +47,9 @@ std::optional<std::filesystem::path> EnsurePrivateFolder(std::optional<std::file
 
 }  // namespace
 
-std::optional<std::filesystem::path> UserFolder() {
-    return EnsurePrivateFolder(BaseFolder("XDG_CONFIG_HOME", ".config"));
-}
+std::optional<std::filesystem::path> ConfigBaseFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::optional<std::filesystem::path> UserFolder() { return EnsurePrivateFolder(ConfigBaseFolder()); }
 
 std::optional<std::filesystem::path> CacheFolder() {
     return EnsurePrivateFolder(BaseFolder("XDG_CACHE_HOME", ".cache"));

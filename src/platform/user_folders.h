@@ -6,6 +6,10 @@
 
 namespace ringwell::platform {
 
+// $XDG_CONFIG_HOME when it holds an absolute path, else ~/.config: the base of every program's settings.
+// Not created. Nothing when no home folder is known.
+[[nodiscard]] std::optional<std::filesystem::path> ConfigBaseFolder();
+
 // $XDG_CONFIG_HOME/ringwell, else ~/.config/ringwell; created with mode 0700 when missing. Read from the
 // environment on every call, so a test can point it elsewhere. Nothing when no home folder is known or the
 // folder cannot be made.
