@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include "components/call_state.h"
+#include "core/diagnostics/vs_trace.h"
+#include "platform/launch_at_login.h"
 #include "settings/settings_accessors.h"
 #include "settings/ui_messages.h"
 #include "ui/caller_id_text.h"
@@ -20,6 +22,8 @@
 #include "ui/dialogs/call_history_dialog.h"
 #include "ui/dialogs/contact_csv_dialog.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/exit_tip_dialog.h"
+#include "ui/dialogs/minimize_tip_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/ui_manager.h"
 #include "ui/virtual_key.h"
@@ -29,6 +33,8 @@ namespace {
 
 // The user-interface message that labels the provider's balance.
 constexpr std::uint32_t kMessageBalance = 44;
+// The settings-change step that the exit tip's choices call for.
+constexpr std::uint32_t kSettingsChangedByTip = 3;
 
 QColor Rgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000U | rgb)); }
 
@@ -516,7 +522,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
                      [this] { ToggleDiagnostics(); });
     menu_->addSeparator();
-    menu_->addAction(DialogText("main_menu:Exit", "Exit"), this, [this] { manager_.BeginClose(); });
+    menu_->addAction(DialogText("main_menu:Exit", "Exit"), this, [this] { Exit(); });
     SkinButton* menuButton =
         AddButton("menu_button", "key", "main_window:Menu", "\u2630", "main_window:MenuTip", "Menu");
     connect(menuButton, &QAbstractButton::clicked, this,
@@ -536,7 +542,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
 
     UpdateButtons();
     if (manager_.StartsMinimized())
-        showMinimized();
+        Minimize();
     else
         show();
     dialField_->setFocus();
@@ -618,7 +624,11 @@ void MainWindow::BringToFront() {
     dialField_->setFocus();
 }
 
-void MainWindow::Minimize() { showMinimized(); }
+void MainWindow::Minimize() {
+    quietMinimize_ = true;
+    showMinimized();
+    quietMinimize_ = false;
+}
 
 void MainWindow::OpenSettingsDialog() {
     // Not inside the work that asked: the sheet runs its own loop.
@@ -752,6 +762,48 @@ void MainWindow::paintEvent(QPaintEvent*) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window closes the phone, after the SIP manager has unregistered.
     event->ignore();
+    Exit();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || quietMinimize_ || !isMinimized()) return;
+    if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) return;
+    // Not inside the toolkit's handling of the change: the tip runs its own loop.
+    QTimer::singleShot(0, this, [this] { ShowMinimizeTip(); });
+}
+
+void MainWindow::ShowMinimizeTip() {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr || manager_.IsDialogShowing() || manager_.IsClosing() ||
+        store->GetSettingInt(kMinimizeTipDeclinedKey, 0) == 1)
+        return;
+    manager_.SetDialogShowing(true);
+    // Without an owner: the window it would stand over is minimised.
+    CMinimizeTipDialog tip(*store);
+    tip.exec();
+    manager_.SetDialogShowing(false);
+}
+
+void MainWindow::Exit() {
+    CSettingsStore* store = GetSettingsStore();
+    if (store != nullptr && !manager_.IsDialogShowing() && !manager_.IsClosing() &&
+        store->GetSettingInt(kExitTipDeclinedKey, 0) != 1) {
+        manager_.SetDialogShowing(true);
+        ExitTipServices services;
+        services.isLaunchAtLogin = [] { return platform::IsLaunchAtLogin(); };
+        services.setLaunchAtLogin = [](bool on) {
+            if (const std::error_code error = platform::SetLaunchAtLogin(on))
+                VsTrace("Launch at log-in could not be changed: " + error.message());
+        };
+        services.settingsChanged = [this] {
+            manager_.ApplySettingsChange(kSettingsChangedByTip);
+            Refresh();
+        };
+        CExitTipDialog tip(*store, std::move(services), this);
+        tip.exec();
+        manager_.SetDialogShowing(false);
+    }
     manager_.BeginClose();
 }
 

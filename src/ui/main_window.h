@@ -101,10 +101,14 @@ class MainWindow : public QWidget, public IUiView {
     [[nodiscard]] QMenu* Menu() const { return menu_; }
     [[nodiscard]] DiagnosticsWindow* Diagnostics() const { return diagnostics_.get(); }
     void ToggleDiagnostics();
+    // The menu's Exit and the close box: the exit tip, unless the user declined it, then the phone closes.
+    void Exit();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The user minimised the window: the minimise tip, unless declined.
+    void changeEvent(QEvent* event) override;
     // The status strip: registration and the latest status message.
     void paintEvent(QPaintEvent* event) override;
 
@@ -119,6 +123,7 @@ class MainWindow : public QWidget, public IUiView {
     void ShowRedialMenu();
     // Runs a dialog of the menu; a SIP URL that it gives back is dialled.
     void OpenFromMenu(const std::function<std::optional<std::string>()>& open);
+    void ShowMinimizeTip();
 
     CUiManager& manager_;
     SkinLayout skin_;
@@ -135,6 +140,8 @@ class MainWindow : public QWidget, public IUiView {
     QObject* talkKeys_ = nullptr;
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
     bool refreshQueued_ = false;
+    // Set while the phone itself minimises the window, at start or for the user's answer: no tip then.
+    bool quietMinimize_ = false;
 };
 
 }  // namespace ringwell

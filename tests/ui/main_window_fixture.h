@@ -27,6 +27,11 @@ class MainWindowFixture : public SettingsTest {
         SetSettingsStore(store_.get());
         LoadIni(resources::DefaultSettingsIni());
         LoadIni("[general]\nDomain=example.net\n");
+        // The tips on minimise and exit would stand in the way of every test that does either; the tests
+        // of the tips bring them back.
+        LoadIni(
+            "[minimize_tip_dialog]\nuser_said_dont_show_again=1\n[exit_tip_dialog]\nuser_said_dont_show_"
+            "again=1\n");
         LoadIni(startIni_);
         sip_ = MakeComponent<RecordingSipManager>();
         sip_->RegisterAll(owner_.Target());

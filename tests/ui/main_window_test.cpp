@@ -24,13 +24,16 @@
 #include "components/owner_thread.h"
 #include "components/recording_managers.h"
 #include "core/thread/work_dispatcher.h"
+#include "platform/launch_at_login.h"
 #include "resources/embedded_ini.h"
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_fixture.h"
 #include "temp_folder.h"
 #include "ui/caller_id_text.h"
+#include "ui/dialogs/exit_tip_dialog.h"
 #include "ui/dialogs/language_dialog.h"
+#include "ui/dialogs/minimize_tip_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/dialogs/run_minimized_dialog.h"
 #include "ui/dialogs/splash_screen.h"
@@ -119,6 +122,64 @@ TEST_F(MainWindowTest, YesToTheStartMinimisedQuestionMinimisesAndRememberedItIsN
     const CSettingsStore next;
     EXPECT_EQ(next.GetSettingInt("settings:StartMinimized", 9), 1U);
     EXPECT_EQ(next.GetSettingInt("settings:ShowRunMinimizedDialog", 9), 0U);
+}
+
+// The minimise tip comes when the user minimises the window, not when the phone does, until the user
+// declines it with its box and OK.
+TEST_F(MainWindowTest, TheMinimiseTipShowsOnTheUsersMinimiseUntilDeclined) {
+    SetSetting(kMinimizeTipDeclinedKey, "0", true);
+    const auto minimise = [this] {
+        window_->showNormal();
+        window_->showMinimized();
+    };
+    EXPECT_FALSE(AnswerDialog<CMinimizeTipDialog>([this] { window_->Minimize(); }, [](auto&) {}))
+        << "shown for the phone's own minimise";
+    EXPECT_TRUE(window_->isMinimized());
+
+    EXPECT_TRUE(AnswerDialog<CMinimizeTipDialog>(minimise, [](CMinimizeTipDialog& tip) {
+        tip.DontShowBox()->setChecked(true);
+        tip.reject();
+    }));
+    EXPECT_EQ(GetSettingInt(kMinimizeTipDeclinedKey, 9), 0U) << "declined by Cancel";
+    EXPECT_FALSE(ui_->IsDialogShowing());
+
+    EXPECT_TRUE(AnswerDialog<CMinimizeTipDialog>(minimise, [](CMinimizeTipDialog& tip) {
+        QTest::mouseClick(tip.DontShowBox(), Qt::LeftButton);
+        QTest::mouseClick(tip.OkButton(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(CSettingsStore().GetSettingInt(kMinimizeTipDeclinedKey, 9), 1U);
+    EXPECT_FALSE(AnswerDialog<CMinimizeTipDialog>(minimise, [](auto&) {})) << "shown once declined";
+}
+
+// The exit tip shows how the phone launches and changes it; the phone closes after it.
+TEST_F(MainWindowTest, TheExitTipSetsHowThePhoneLaunchesAndThePhoneThenCloses) {
+    SetSetting(kExitTipDeclinedKey, "0", true);
+    EXPECT_TRUE(AnswerDialog<CExitTipDialog>([this] { window_->Exit(); },
+                                             [](CExitTipDialog& tip) {
+                                                 EXPECT_FALSE(tip.LaunchAtLoginBox()->isChecked());
+                                                 EXPECT_FALSE(tip.LaunchHiddenBox()->isChecked());
+                                                 QTest::mouseClick(tip.LaunchAtLoginBox(), Qt::LeftButton);
+                                                 QTest::mouseClick(tip.LaunchHiddenBox(), Qt::LeftButton);
+                                                 QTest::mouseClick(tip.DontShowBox(), Qt::LeftButton);
+                                                 QTest::mouseClick(tip.OkButton(), Qt::LeftButton);
+                                             }));
+    EXPECT_TRUE(ui_->IsClosing());
+    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_TRUE(platform::IsLaunchAtLogin());
+    const CSettingsStore next;
+    EXPECT_EQ(next.GetSettingInt("settings:StartMinimized", 9), 1U);
+    EXPECT_EQ(next.GetSettingInt(kExitTipDeclinedKey, 9), 1U);
+
+    // Shown again, it starts from what it set; Cancel changes nothing.
+    ExitTipServices services;
+    services.isLaunchAtLogin = [] { return platform::IsLaunchAtLogin(); };
+    services.setLaunchAtLogin = [](bool) { ADD_FAILURE() << "Cancel changed launch at log-in"; };
+    CExitTipDialog again(*store_, std::move(services));
+    EXPECT_TRUE(again.LaunchAtLoginBox()->isChecked());
+    EXPECT_TRUE(again.LaunchHiddenBox()->isChecked());
+    again.LaunchHiddenBox()->setChecked(false);
+    again.reject();
+    EXPECT_EQ(GetSettingInt("settings:StartMinimized", 9), 1U);
 }
 
 TEST_F(MainWindowTest, TypesDialsHoldsAnswersAndHangsUpWithKeysAndClicks) {
