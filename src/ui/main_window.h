@@ -3,7 +3,6 @@
 // so that it stays sharp at any screen density.
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "ui/skin/level_slider.h"
+#include "ui/skin/skin_button.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/ui_view.h"
 
@@ -25,21 +25,6 @@ namespace ringwell {
 
 class CUiManager;
 class DiagnosticsWindow;
-
-// A key of the skin: a rounded shape with a label, lit while checked.
-class SkinButton : public QAbstractButton {
-  public:
-    SkinButton(const SkinLayout& skin, std::string_view fillColour, const QString& label, const QString& tip,
-               QWidget* parent);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QColor fill_;
-    QColor text_;
-    QColor on_;
-};
 
 // The display: registration, the current line's state, the other party, codec, call time and meters.
 class DisplayPanel : public QWidget {
