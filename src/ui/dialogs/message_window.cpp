@@ -6,20 +6,22 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "settings/settings_sources.h"
+
 namespace ringwell {
 namespace {
 
 constexpr int kDefaultWidth = 200;
 constexpr int kDefaultHeight = 80;
 constexpr int kCloseSize = 16;
+constexpr std::uint32_t kDefaultTextColour = 0x000000;
 
-QRect ReadRect(const CSettingsStore& store, std::string_view element, QRect fallback) {
-    const std::string base(element);
-    const auto value = [&](const char* part, int otherwise) {
-        return static_cast<int>(store.GetSettingInt(base + part, static_cast<std::uint32_t>(otherwise)));
-    };
-    return {value(":x", fallback.x()), value(":y", fallback.y()), value(":width", fallback.width()),
-            value(":height", fallback.height())};
+QRect ToQRect(const SettingRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// A colour of the settings holds red in its lowest byte.
+QColor FromSettingColor(std::uint32_t color) {
+    return {static_cast<int>(color & 0xFFU), static_cast<int>((color >> 8) & 0xFFU),
+            static_cast<int>((color >> 16) & 0xFFU)};
 }
 
 // The message's drawing flags as the painter knows them: the horizontal and vertical alignment and the
@@ -54,23 +56,27 @@ CMessageWindow::CMessageWindow(CSettingsStore& store, MessageWindowServices serv
     setObjectName("MESSAGEWINDOWTavRingwellWndProcClass");
     schedule_.SetCheckInterval(store.GetSettingInt("message_window_settings:CheckForMessagesEveryInSeconds",
                                                    kDefaultMessageCheckSeconds));
+    textColour_ =
+        FromSettingColor(GetSettingColor(store_, "message_window_message_area", kDefaultTextColour));
     PlaceOnScreen();
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(kStepMs);
 }
 
 void CMessageWindow::PlaceOnScreen() {
-    QRect rect = ReadRect(store_, "message_window", QRect(0, 0, kDefaultWidth, kDefaultHeight));
+    QRect rect = ToQRect(GetSettingRect(store_, "message_window"));
     if (rect.width() <= 0) rect.setWidth(kDefaultWidth);
     if (rect.height() <= 0) rect.setHeight(kDefaultHeight);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    // The edges just past the desktop: a window that ends there still fits.
+    const int right = desktop.x() + desktop.width();
+    const int bottom = desktop.y() + desktop.height();
     const bool atOrigin = rect.x() == 0 && rect.y() == 0;
-    if (atOrigin || rect.x() + rect.width() >= desktop.right()) rect.moveLeft(desktop.right() - rect.width());
-    if (atOrigin || rect.y() + rect.height() >= desktop.bottom())
-        rect.moveTop(desktop.bottom() - rect.height());
+    if (atOrigin || rect.x() + rect.width() >= right) rect.moveLeft(right - rect.width());
+    if (atOrigin || rect.y() + rect.height() >= bottom) rect.moveTop(bottom - rect.height());
     setGeometry(rect);
-    messageArea_ = ReadRect(store_, "message_window_message_area", QRect(0, 0, rect.width(), rect.height()));
+    messageArea_ = ToQRect(GetSettingRect(store_, "message_window_message_area"));
     if (messageArea_.width() <= 0 || messageArea_.height() <= 0)
         messageArea_ = QRect(0, 0, rect.width(), rect.height());
 }
@@ -91,11 +97,7 @@ void CMessageWindow::paintEvent(QPaintEvent*) {
     painter.drawLine(close.topRight(), close.bottomLeft());
     const MessageRecord* message = schedule_.Current();
     if (!message) return;
-    const auto color = [&](const char* part) {
-        return static_cast<int>(store_.GetSettingInt(std::string("message_window_message_area") + part, 0) &
-                                0xFFU);
-    };
-    painter.setPen(QColor(color(":r"), color(":g"), color(":b")));
+    painter.setPen(textColour_);
     painter.drawText(MessageArea(*message), AlignmentFlags(message->drawStyle),
                      QString::fromUtf8(message->text.c_str()));
 }

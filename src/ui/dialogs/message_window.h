@@ -2,6 +2,7 @@
 // without taking the focus. It carries out what the message schedule decides.
 #pragma once
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -55,6 +56,7 @@ class CMessageWindow final : public QWidget, private IMessageWindowHost {
     MessageWindowSchedule schedule_;
     QTimer timer_;
     QRect messageArea_;
+    QColor textColour_;
 };
 
 }  // namespace ringwell
