@@ -812,7 +812,8 @@ void CUiManager::CreateMessageWindow() {
     services.isDialogShowing = [this] { return dialogShowing_; };
     services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };
     services.now = [this] { return Now(); };
-    messageWindow_ = std::make_unique<CMessageWindow>(*GetSettingsStore(), std::move(services));
+    messageWindow_ =
+        std::make_unique<CMessageWindow>(*GetSettingsStore(), host_.skinIni, std::move(services));
 }
 
 void CUiManager::RequestBalance() {

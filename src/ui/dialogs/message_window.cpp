@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -13,8 +12,22 @@ namespace {
 
 constexpr int kDefaultWidth = 200;
 constexpr int kDefaultHeight = 80;
-constexpr int kCloseSize = 16;
 constexpr std::uint32_t kDefaultTextColour = 0x000000;
+
+// The window's buttons, in the order in which they are offered a press. The message area has no picture
+// of its own: its text is the window's.
+struct MessageWindowButton {
+    MessageWindowCommand command;
+    std::string_view element;
+    const char* picture;
+};
+
+constexpr std::array<MessageWindowButton, 4> kButtons = {{
+    {MessageWindowCommand::Question, "message_window_question", "?"},
+    {MessageWindowCommand::Minimize, "message_window_minimize", "\u2013"},
+    {MessageWindowCommand::Close, "message_window_close", "\u00D7"},
+    {MessageWindowCommand::MessageArea, "message_window_message_area", ""},
+}};
 
 QRect ToQRect(const SettingRect& r) { return {r.x, r.y, r.width, r.height}; }
 
@@ -46,12 +59,14 @@ int AlignmentFlags(std::uint32_t style) {
 
 }  // namespace
 
-CMessageWindow::CMessageWindow(CSettingsStore& store, MessageWindowServices services)
+CMessageWindow::CMessageWindow(CSettingsStore& store, std::string_view skinIni,
+                               MessageWindowServices services)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       store_(store),
       services_(std::move(services)),
       schedule_(store, *this) {
+    skin_.Load(skinIni);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName("MESSAGEWINDOWTavRingwellWndProcClass");
     schedule_.SetCheckInterval(store.GetSettingInt("message_window_settings:CheckForMessagesEveryInSeconds",
@@ -59,6 +74,7 @@ CMessageWindow::CMessageWindow(CSettingsStore& store, MessageWindowServices serv
     textColour_ =
         FromSettingColor(GetSettingColor(store_, "message_window_message_area", kDefaultTextColour));
     PlaceOnScreen();
+    AddButtons();
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(kStepMs);
 }
@@ -81,7 +97,36 @@ void CMessageWindow::PlaceOnScreen() {
         messageArea_ = QRect(0, 0, rect.width(), rect.height());
 }
 
-QRect CMessageWindow::CloseArea() const { return {width() - kCloseSize, 0, kCloseSize, kCloseSize}; }
+void CMessageWindow::AddButtons() {
+    // The last made lies on top, so the buttons are made from the last to the first: the first offered a
+    // press is the one that takes it.
+    for (std::size_t i = kButtons.size(); i-- > 0;) {
+        const MessageWindowButton& entry = kButtons[i];
+        const std::string element(entry.element);
+        auto* button =
+            new SkinButton(skin_, "key", QString::fromUtf8(entry.picture),
+                           QString::fromUtf8(store_.GetSetting(element + ":ToolTip", "").c_str()), this);
+        const bool hasPicture = *entry.picture != '\0';
+        button->SetPaintedStates(hasPicture && store_.GetSettingBool(element + ":PaintNormalState", true),
+                                 hasPicture && store_.GetSettingBool(element + ":PaintPressedState", true));
+        button->setGeometry(entry.command == MessageWindowCommand::MessageArea
+                                ? messageArea_
+                                : ToQRect(GetSettingRect(store_, entry.element)));
+        const MessageWindowCommand command = entry.command;
+        connect(button, &QAbstractButton::clicked, this, [this, command] {
+            schedule_.OnCommand(command);
+            update();
+        });
+        buttons_[i] = button;
+    }
+}
+
+SkinButton* CMessageWindow::Button(MessageWindowCommand command) const {
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        if (kButtons[i].command == command) return buttons_[i];
+    }
+    return nullptr;
+}
 
 QRect CMessageWindow::MessageArea(const MessageRecord& message) const {
     return {messageArea_.x() + message.offsetX, messageArea_.y() + message.offsetY,
@@ -90,23 +135,14 @@ QRect CMessageWindow::MessageArea(const MessageRecord& message) const {
 
 void CMessageWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(rect(), Rgb(skin_.Colour("panel")));
+    painter.setPen(Rgb(skin_.Colour("panel_border")));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect close = CloseArea().adjusted(4, 4, -4, -4);
-    painter.drawLine(close.topLeft(), close.bottomRight());
-    painter.drawLine(close.topRight(), close.bottomLeft());
     const MessageRecord* message = schedule_.Current();
     if (!message) return;
     painter.setPen(textColour_);
     painter.drawText(MessageArea(*message), AlignmentFlags(message->drawStyle),
                      QString::fromUtf8(message->text.c_str()));
-}
-
-void CMessageWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const bool close = CloseArea().contains(event->position().toPoint());
-    schedule_.OnCommand(close ? MessageWindowCommand::Close : MessageWindowCommand::MessageArea);
-    update();
 }
 
 void CMessageWindow::CheckForMessages() {

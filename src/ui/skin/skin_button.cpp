@@ -22,6 +22,7 @@ SkinButton::SkinButton(const SkinLayout& skin, std::string_view fillColour, cons
 }
 
 void SkinButton::paintEvent(QPaintEvent*) {
+    if (!(isDown() ? paintPressed_ : paintNormal_)) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = isChecked() ? on_ : fill_;

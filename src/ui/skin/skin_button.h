@@ -22,6 +22,13 @@ class SkinButton : public QAbstractButton {
     SkinButton(const SkinLayout& skin, std::string_view fillColour, const QString& label, const QString& tip,
                QWidget* parent);
 
+    // A skin whose background already shows a state of the button leaves that state undrawn; the button
+    // still takes its presses.
+    void SetPaintedStates(bool normal, bool pressed) {
+        paintNormal_ = normal;
+        paintPressed_ = pressed;
+    }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -29,6 +36,8 @@ class SkinButton : public QAbstractButton {
     QColor fill_;
     QColor text_;
     QColor on_;
+    bool paintNormal_ = true;
+    bool paintPressed_ = true;
 };
 
 }  // namespace ringwell
