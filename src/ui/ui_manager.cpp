@@ -688,7 +688,10 @@ bool CUiManager::Answer() {
 
 bool CUiManager::HangUp() {
     const CUiLineRecord* record = FindLine(currentLine_);
-    if (!sip_ || !record || IsLineIdle(record->state) || record->state == CallState::Ended) return false;
+    // A call that only rings is not hung up but refused, which the provider may not allow.
+    if (!sip_ || !record || IsLineIdle(record->state) || IsLineIncoming(record->state) ||
+        record->state == CallState::Ended)
+        return false;
     sip_->HangUp(currentLine_);
     return true;
 }

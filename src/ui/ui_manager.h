@@ -101,7 +101,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     bool DialTyped(std::string_view typed);
     // Answers the ringing line shown, else the first ringing line. False when none rings.
     bool Answer();
-    // Ends the current line's call; false when it has none.
+    // Ends the current line's call; false when it has none, or when its call only rings.
     bool HangUp();
     // Makes the line current; the SIP manager holds the other.
     void ChooseLine(LineId line);

@@ -372,8 +372,10 @@ TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndT
             << c.ini;
 
         // A key that is off does nothing, and the UI manager refuses what the key would have done.
+        // Escape refuses the ringing call that it shows only where the refuse key may.
         QTest::mouseClick(window_->Button("refuse_button"), Qt::LeftButton);
         QTest::mouseClick(window_->Button("forward_button"), Qt::LeftButton);
+        QTest::keyClick(window_, Qt::Key_Escape);
         EXPECT_EQ(ui_->RefuseRinging(), c.refuse) << c.ini;
         EXPECT_EQ(ui_->ForwardRinging(), c.forward) << c.ini;
         ui_->EndLineCall(LineId(2));
@@ -386,6 +388,7 @@ TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndT
         for (int i = 0; i < 2; ++i) {
             if (c.refuse) expected.emplace_back("RejectLine | line 2");
             if (c.forward) expected.emplace_back("SendLineToVoiceMail | line 2");
+            if (c.refuse && i == 0) expected.emplace_back("RejectLine | line 2");
         }
         if (c.dialsAddress) {
             expected.emplace_back("SelectLine | line 2");
