@@ -36,6 +36,37 @@ constexpr std::uint32_t kMessageBalance = 44;
 // The settings-change step that the exit tip's choices call for.
 constexpr std::uint32_t kSettingsChangedByTip = 3;
 
+// The numbers by which the rest of the phone names the skinned buttons. The level sliders' buttons have
+// 44 and 45, the numbers that the sliders' owner knows them by; a number missing here names no button.
+constexpr std::pair<std::uint32_t, std::string_view> kButtonNumbers[] = {
+    {0, "line_button_1"},     {1, "line_button_2"},       {2, "call_button"},
+    {3, "hangup_button"},     {4, "transfer_button"},     {5, "attended_transfer_button"},
+    {6, "conference_button"}, {7, "redial_button"},       {8, "mute_button"},
+    {9, "dnd_button"},        {10, "auto_answer_button"}, {11, "auto_conference_button"},
+    {12, "refuse_button"},    {13, "forward_button"},     {14, "dial_pad_1"},
+    {15, "dial_pad_2"},       {16, "dial_pad_3"},         {17, "dial_pad_4"},
+    {18, "dial_pad_5"},       {19, "dial_pad_6"},         {20, "dial_pad_7"},
+    {21, "dial_pad_8"},       {22, "dial_pad_9"},         {23, "dial_pad_*"},
+    {24, "dial_pad_0"},       {25, "dial_pad_#"},         {26, "menu_button"},
+    {27, "hide_button"},      {44, "speaker_button"},     {45, "microphone_button"},
+};
+
+constexpr std::string_view kDialPadElement = "dial_pad_";
+
+// The key bound to a skinned button, which a key from outside the window reaches it by: Return calls,
+// Escape hangs up, and each key of the dial pad has its own character's key.
+std::optional<Qt::Key> KeyBoundTo(std::string_view element) {
+    if (element == "call_button") return Qt::Key_Return;
+    if (element == "hangup_button") return Qt::Key_Escape;
+    if (element.size() != kDialPadElement.size() + 1 || !element.starts_with(kDialPadElement))
+        return std::nullopt;
+    const char key = element.back();
+    if (key == '*') return Qt::Key_Asterisk;
+    if (key == '#') return Qt::Key_NumberSign;
+    // The digits' keys have the digits' codes.
+    return static_cast<Qt::Key>(key);
+}
+
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -427,7 +458,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
             DialogText("main_window:DialPadTip", "Key %1: dial, or send as a tone in a call").arg(label),
             this);
         button->setGeometry(ToQRect(DialPadKeyRect(skin_, key)));
-        buttons_.emplace_back("dial_pad_" + std::string(1, key), button);
+        buttons_.emplace_back(std::string(kDialPadElement) + key, button);
         connect(button, &QAbstractButton::clicked, this, [this, key] { OnDialPadKey(key); });
     }
 
@@ -482,6 +513,9 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
         AddButton("menu_button", "key", "main_window:Menu", "\u2630", "main_window:MenuTip", "Menu");
     connect(menuButton, &QAbstractButton::clicked, this,
             [this, menuButton] { menu_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
+    connect(AddButton("hide_button", "key", "main_window:Hide", "\u2013", "main_window:HideTip",
+                      "Hide the window; starting the phone again brings it back"),
+            &QAbstractButton::clicked, this, [this] { manager_.OnHideButton(); });
 
     diagnostics_ = std::make_unique<DiagnosticsWindow>(
         manager_.GetDiagnostics(),
@@ -519,6 +553,47 @@ SkinButton* MainWindow::Button(std::string_view element) const {
         if (name == element) return button;
     }
     return nullptr;
+}
+
+SkinButton* MainWindow::NumberedButton(std::uint32_t number) const {
+    for (const auto& [buttonNumber, element] : kButtonNumbers) {
+        if (buttonNumber == number) return Button(element);
+    }
+    return nullptr;
+}
+
+void MainWindow::SetButtonPressed(std::uint32_t number, bool pressed) {
+    if (number == CSkinSlider::kMicrophoneId || number == CSkinSlider::kSpeakerId) {
+        LevelSliderWidget* slider = number == CSkinSlider::kMicrophoneId ? microphone_ : speaker_;
+        if (pressed)
+            slider->Popup();
+        else
+            slider->Slider().SetVisible(false);
+        return;
+    }
+    SkinButton* button = NumberedButton(number);
+    if (button && button->isEnabled()) button->setDown(pressed);
+}
+
+bool MainWindow::OfferKey(std::uint32_t virtualKey, bool down) {
+    const std::optional<Qt::Key> key = KeyOfVirtualKey(virtualKey);
+    if (!key) return false;
+    for (const auto& [number, element] : kButtonNumbers) {
+        SkinButton* button = Button(element);
+        if (!button || !button->isEnabled() || KeyBoundTo(element) != *key) continue;
+        if (down) {
+            button->setDown(true);
+        } else if (button->isDown()) {
+            button->setDown(false);
+            button->click();
+        }
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::ShowDialText(std::string_view text) {
+    dialField_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainWindow::Refresh() {
@@ -702,7 +777,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect strip = ToQRect(skin_.Rect("status_area"));
-    const int menuLeft = skin_.Rect("menu_button").x;
+    const int menuLeft = std::min(skin_.Rect("hide_button").x, skin_.Rect("menu_button").x);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Rgb(skin_.Colour(manager_.IsRegistered() ? "registered" : "unregistered")));
     painter.drawEllipse(QPointF(strip.x() + 14, strip.center().y() + 0.5), 4, 4);
@@ -722,10 +797,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // Only the user's minimising: not the phone's own, and not a change of a window already minimised.
     if (event->type() != QEvent::WindowStateChange || quietMinimize_ || !isMinimized()) return;
     if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) return;
-    // Not inside the toolkit's handling of the change: the tip runs its own loop.
-    QTimer::singleShot(0, this, [this] { ShowMinimizeTip(); });
+    // After the change, not inside the toolkit's handling of it: the hidden window leaves the task bar as
+    // well, and the tip runs its own loop.
+    QTimer::singleShot(0, this, [this] {
+        if (manager_.MinimizeButtonHides() && isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        }
+        ShowMinimizeTip();
+    });
 }
 
 void MainWindow::ShowMinimizeTip() {

@@ -77,10 +77,16 @@ class MainWindow : public QWidget, public IUiView {
     void Minimize() override;
     void OpenSettingsDialog() override;
     void ShowDiagnosticsText() override;
+    void SetButtonPressed(std::uint32_t number, bool pressed) override;
+    bool OfferKey(std::uint32_t virtualKey, bool down) override;
+    void PressCallKey() override { OnEnter(); }
+    void ShowDialText(std::string_view text) override;
 
     // For tests and the screenshots: the widgets a user reaches.
     [[nodiscard]] QLineEdit* DialField() const { return dialField_; }
     [[nodiscard]] SkinButton* Button(std::string_view element) const;
+    // The skinned button of that number, 0 to 45; null for a number that names none.
+    [[nodiscard]] SkinButton* NumberedButton(std::uint32_t number) const;
     [[nodiscard]] LevelSliderWidget* SpeakerSlider() const { return speaker_; }
     [[nodiscard]] LevelSliderWidget* MicrophoneSlider() const { return microphone_; }
     [[nodiscard]] QMenu* Menu() const { return menu_; }
@@ -92,7 +98,8 @@ class MainWindow : public QWidget, public IUiView {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // The user minimised the window: the minimise tip, unless declined.
+    // The user minimised the window: the minimise tip, unless declined; where the settings say so,
+    // minimising hides the window instead.
     void changeEvent(QEvent* event) override;
     // The status strip: registration and the latest status message.
     void paintEvent(QPaintEvent* event) override;

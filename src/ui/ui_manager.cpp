@@ -23,6 +23,7 @@
 #include "ui/dialogs/provisioning_link.h"
 #include "ui/dialogs/run_minimized_dialog.h"
 #include "ui/main_window_factory.h"
+#include "ui/skin/level_slider.h"
 #include "ui/virtual_key.h"
 #include "web/web_link.h"
 
@@ -124,7 +125,10 @@ std::optional<std::uint32_t> DtmfCode(char key) {
 }  // namespace
 
 CUiManager::CUiManager(UiManagerHost host)
-    : host_(std::move(host)), proxy_(static_cast<IUiManager&>(*this)), diagnostics_(host_.diagnostics) {
+    : host_(std::move(host)),
+      proxy_(static_cast<IUiManager&>(*this)),
+      diagnostics_(host_.diagnostics),
+      headless_(host_.headless) {
     AddProxy<IUiManager>(proxy_, *this, kUiManagerName);
     // A headless phone shows its diagnostics text as it grows, beginning with its header.
     if (host_.headless && host_.writeHeadlessText) host_.writeHeadlessText(diagnostics_.Text());
@@ -225,7 +229,7 @@ void CUiManager::OnLaterStart(const CVsString& argument) {
     if (stopping_) return;
     if (view_) {
         VsTrace("A later start brings the window forward");
-        view_->BringToFront();
+        BringWindowToFront();
     } else {
         VsTrace("A later start finds no window to bring forward");
     }
@@ -276,6 +280,9 @@ void CUiManager::LoadUiSettings() {
     allowIgnore_ = GetSettingBool("settings:AllowIgnore", true);
     allowSendToVoiceMail_ = GetSettingBool("settings:AllowSendToVoiceMail", true);
     allowDialUri_ = GetSettingBool("settings:AllowDialURI", true);
+    minimizeButtonHides_ = GetSettingBool("settings:minimize_button_hides", false);
+    hideButtonExits_ = GetSettingBool("settings:hide_button_exits", false);
+    offHookPopsToTop_ = GetSettingBool("settings:USBOffHookPopToTop", true);
     pushToTalk_ = GetSettingBool("settings:PushToTalk", false);
     talkKey_ = GetSettingInt("settings:PushToTalkVirtualScanCode", kDefaultTalkKey);
     // With a key that no keyboard here sends, the microphone would never send at all.
@@ -462,8 +469,7 @@ void CUiManager::SetLineCodec(LineId line, PayloadType payloadType) {
 
 void CUiManager::ShowSettingsDialog() {
     if (stopping_ || settingsRequestAnswered_) return;
-    if (!GetSettingBool("settings:AllowSettingsDialog", true) || host_.headless || dialogShowing_ ||
-        !windowReady_)
+    if (!GetSettingBool("settings:AllowSettingsDialog", true) || headless_ || dialogShowing_ || !windowReady_)
         return;
     const std::uint64_t now = Now();
     if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return;
@@ -601,8 +607,52 @@ void CUiManager::ShowNatDiscovery(bool discovering, FirewallType type) {
     if (code < kFirewallKeys.size()) SetStatus(GetSetting(kFirewallKeys[code], "").str());
 }
 
+void CUiManager::SetButtonState(std::uint32_t index, std::uint32_t state) {
+    const bool slider = index == CSkinSlider::kMicrophoneId || index == CSkinSlider::kSpeakerId;
+    if (!view_ || (index >= kSkinButtonCount && !slider)) return;
+    view_->SetButtonPressed(index, state == kButtonPressed);
+}
+
 void CUiManager::RefreshCurrentLine(bool repaint) {
-    if (repaint) Refresh();
+    // A line chosen without a call shows in the dial field what was dialled on it.
+    const CUiLineRecord* record = FindLine(currentLine_);
+    if (record && (record->state == CallState::LineChosen || record->state == CallState::LineChosenIdle)) {
+        if (view_) view_->ShowDialText(record->dialed);
+    } else if (repaint) {
+        Refresh();
+    }
+}
+
+void CUiManager::PressKey(std::uint32_t key, std::uint32_t, bool toPageView) {
+    OfferKey(key, true, toPageView);
+}
+
+void CUiManager::ReleaseKey(std::uint32_t key, std::uint32_t, bool toPageView) {
+    OfferKey(key, false, toPageView);
+}
+
+void CUiManager::OfferKey(std::uint32_t key, bool down, bool toPageView) {
+    if (toPageView || closing_ || !view_) return;
+    view_->OfferKey(key, down);
+}
+
+void CUiManager::OnHandsetOffHook() {
+    if (stopping_ || closing_) return;
+    if (offHookPopsToTop_ && view_) BringWindowToFront();
+    if (view_)
+        view_->PressCallKey();
+    else
+        Answer();
+}
+
+void CUiManager::OnHandsetOnHook() {
+    if (stopping_ || closing_) return;
+    HangUp();
+}
+
+void CUiManager::BringWindowToFront() {
+    headless_ = false;
+    view_->BringToFront();
 }
 
 void CUiManager::AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
@@ -638,7 +688,17 @@ void CUiManager::ApplySettingsChange(std::uint32_t mode) {
 }
 
 void CUiManager::SetWindowHidden(bool hidden) {
-    if (view_) view_->SetHidden(hidden);
+    // A phone that runs without a window stays headless: it has no window to show.
+    if (!view_) return;
+    headless_ = hidden;
+    view_->SetHidden(hidden);
+}
+
+void CUiManager::OnHideButton() {
+    if (hideButtonExits_)
+        BeginClose();
+    else if (view_)
+        view_->SetHidden(true);
 }
 
 void CUiManager::ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) {
@@ -836,7 +896,7 @@ void CUiManager::ShowBalance(const CVsString& reply) {
 }
 
 void CUiManager::ShowServerMessages(const CVsString& reply, bool toFront) {
-    if (host_.headless || stopping_ || !messageWindow_) return;
+    if (headless_ || stopping_ || !messageWindow_) return;
     messageWindow_->ReadList(reply.view(), toFront);
 }
 
@@ -863,7 +923,7 @@ void CUiManager::CreateProvisioningController() {
     ProviderDialogServices services;
     services.http = [this] { return http_.get(); };
     services.mayShow = [this] {
-        return !host_.headless && !stopping_ && !closing_ && QApplication::instance() != nullptr;
+        return !headless_ && !stopping_ && !closing_ && QApplication::instance() != nullptr;
     };
     services.isDialogShowing = [this] { return dialogShowing_; };
     services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };

@@ -71,6 +71,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     static constexpr std::string_view kArgumentLine = "Argument: ";
     // F12, the talk key when the settings name none that the window knows.
     static constexpr std::uint32_t kDefaultTalkKey = 0x7B;
+    // The state of SetButtonState that shows a button pressed; any other shows it released.
+    static constexpr std::uint32_t kButtonPressed = 1;
 
     explicit CUiManager(UiManagerHost host);
 
@@ -140,6 +142,10 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // After a successful login: asks once in a run, when the settings offer it, whether the phone should
     // start minimised, and minimises the window for yes.
     void OfferStartMinimized();
+    // The window's hide button: hides the window, or where the settings say so quits the phone.
+    void OnHideButton();
+    // "settings:minimize_button_hides": minimising the window hides it instead.
+    [[nodiscard]] bool MinimizeButtonHides() const { return minimizeButtonHides_; }
     void SetDialogShowing(bool showing) { dialogShowing_ = showing; }
     [[nodiscard]] bool IsDialogShowing() const { return dialogShowing_; }
     void SetWindowReady(bool ready) { windowReady_ = ready; }
@@ -179,7 +185,12 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] const std::string& GetDiagnosticsText() const { return diagnostics_.Text(); }
     [[nodiscard]] const CVsString& GetLastArgument() const { return lastArgument_; }
     [[nodiscard]] bool IsClosing() const { return closing_; }
-    [[nodiscard]] bool IsHeadless() const { return host_.headless; }
+    // A phone without a window, or one whose window was hidden by SetWindowHidden: no dialog opens.
+    [[nodiscard]] bool IsHeadless() const { return headless_; }
+    // The flag that SetUiOption stores.
+    [[nodiscard]] bool GetUiOption() const { return uiOption_; }
+    // Marked by ActivatePageView. The window has no page view, so the mark is all there is of it.
+    [[nodiscard]] bool IsPageViewActive() const { return pageViewActive_; }
     // "settings:StartMinimized", as read at start: the main window comes up minimised.
     [[nodiscard]] bool StartsMinimized() const { return startMinimized_; }
     [[nodiscard]] IUiManager& Proxy() { return proxy_; }
@@ -212,13 +223,16 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void SetProvisioningCountries(const CVsString& reply) override;
     void SetProvisioningImage(std::optional<Picture> picture) override;
     void SetProvisioningResult(const CVsString& reply, bool awaited) override;
-    void SetButtonState(std::uint32_t, std::uint32_t) override {}
+    void SetButtonState(std::uint32_t index, std::uint32_t state) override;
     void RefreshCurrentLine(bool repaint) override;
-    void SetUiOption(bool) override {}
-    void PressKey(std::uint32_t, std::uint32_t, bool) override {}
-    void ReleaseKey(std::uint32_t, std::uint32_t, bool) override {}
-    void OnHandsetOffHook() override {}
-    void OnHandsetOnHook() override {}
+    void SetUiOption(bool flag) override { uiOption_ = flag; }
+    // The value of a key is its modifier state, which the keys bound to buttons do not look at.
+    void PressKey(std::uint32_t key, std::uint32_t value, bool toPageView) override;
+    void ReleaseKey(std::uint32_t key, std::uint32_t value, bool toPageView) override;
+    // The USB handset: lifted, it answers the ringing call or dials what is typed, as the call key does;
+    // put down, it ends the call shown, as the hang-up key does.
+    void OnHandsetOffHook() override;
+    void OnHandsetOnHook() override;
     void TryCustomLoginServer(std::uint32_t server) override;
     void ShowBalance(const CVsString& reply) override;
     void AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,
@@ -226,7 +240,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void ReloadUiSettings() override { LoadUiSettings(); }
     void ApplySettingsChange(std::uint32_t mode) override;
     void SetWindowHidden(bool hidden) override;
-    void ActivatePageView() override {}
+    void ActivatePageView() override { pageViewActive_ = true; }
     void Repaint(std::uint32_t) override { Refresh(); }
     void ShowMeters(std::uint32_t speakerLevel, std::uint32_t microphoneLevel) override;
 
@@ -241,6 +255,11 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void SaveUiSettings();
     void Refresh();
     void SetStatus(std::string text);
+    // Keys from outside the window go to its skinned buttons; those meant for the page view go nowhere,
+    // as the window has none.
+    void OfferKey(std::uint32_t key, bool down, bool toPageView);
+    // Shows the window in front of the others; a window in front is no longer hidden by SetWindowHidden.
+    void BringWindowToFront();
     [[nodiscard]] CUiLineRecord* Line(LineId line) { return FindOrCreateLineRecord(line, true, false); }
     // A line with a call on it, in any state but the ending ones.
     [[nodiscard]] static bool HasCall(const CUiLineRecord* record);
@@ -285,6 +304,12 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     bool allowIgnore_ = true;
     bool allowSendToVoiceMail_ = true;
     bool allowDialUri_ = true;
+    bool minimizeButtonHides_ = false;
+    bool hideButtonExits_ = false;
+    bool offHookPopsToTop_ = true;
+    bool headless_ = false;
+    bool uiOption_ = false;
+    bool pageViewActive_ = false;
     bool pushToTalk_ = false;
     bool talkKeyHeld_ = false;
     std::uint32_t talkKey_ = kDefaultTalkKey;

@@ -59,6 +59,15 @@ class MainWindowFixture : public SettingsTest {
         SetSettingsStore(nullptr);
     }
 
+    // Runs what the UI manager's proxy queued to this thread.
+    static void RunPending() {
+        ThreadMessage message;
+        while (CVsMessageQueue::ForCurrentThread()->TryGet(message)) {
+            CVsWorkDispatcher::ExecuteWork(message);
+            message = ThreadMessage{};
+        }
+    }
+
     // The SIP manager's calls after the step, once they have arrived.
     std::vector<std::string> Calls(std::size_t count) {
         EXPECT_TRUE(sip_->WaitForCalls(seen_ + count));

@@ -400,6 +400,168 @@ TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndT
     }
 }
 
+// Other parts of the phone press the skinned buttons by number, and pop the level sliders up by theirs.
+TEST_F(MainWindowTest, ButtonStatesShowTheNumberedButtonsPressedAndPopTheSlidersUp) {
+    const auto pressed = [this] {
+        std::vector<std::string> down;
+        for (const char* element : {"line_button_1", "call_button", "refuse_button", "dial_pad_#",
+                                    "hide_button", "speaker_button", "microphone_button"}) {
+            if (window_->Button(element)->isDown()) down.emplace_back(element);
+        }
+        return down;
+    };
+    const struct {
+        std::uint32_t index, state;
+        std::vector<std::string> down;
+    } cases[] = {
+        {2, 1, {"call_button"}},
+        {2, 7, {}},  // any state but 1 releases
+        {0, 1, {"line_button_1"}},
+        {12, 1, {"line_button_1"}},  // the refuse key is off while nothing rings
+        {46, 1, {"line_button_1"}},
+        {99, 1, {"line_button_1"}},
+        {25, 1, {"line_button_1", "dial_pad_#"}},
+        {27, 1, {"line_button_1", "dial_pad_#", "hide_button"}},
+        {44, 1, {"line_button_1", "dial_pad_#", "hide_button", "speaker_button"}},
+        {45, 1, {"line_button_1", "dial_pad_#", "hide_button", "speaker_button", "microphone_button"}},
+        {0, 0, {"dial_pad_#", "hide_button", "speaker_button", "microphone_button"}},
+    };
+    for (const auto& c : cases) {
+        ui_->Proxy().SetButtonState(c.index, c.state);
+        RunPending();
+        EXPECT_EQ(pressed(), c.down) << c.index << " " << c.state;
+    }
+    ui_->SetButtonState(CSkinSlider::kMicrophoneId, 1);
+    EXPECT_TRUE(window_->MicrophoneSlider()->isVisible());
+    EXPECT_FALSE(window_->SpeakerSlider()->isVisible());
+    ui_->SetButtonState(CSkinSlider::kSpeakerId, 1);
+    ui_->SetButtonState(CSkinSlider::kMicrophoneId, 0);
+    EXPECT_FALSE(window_->MicrophoneSlider()->isVisible());
+    EXPECT_TRUE(window_->SpeakerSlider()->isVisible());
+}
+
+// Keys from outside the window, such as a handset's, reach the button they are bound to: pressed on the
+// key's press and acting on its release, as a click would.
+TEST_F(MainWindowTest, KeysFromOutsideTheWindowWorkTheButtonsTheyAreBoundTo) {
+    constexpr std::uint32_t kReturn = 0x0D, kEscape = 0x1B, kF2 = 0x71;
+    QLineEdit* field = window_->DialField();
+    for (const char digit : {'5', '0'}) {
+        ui_->Proxy().PressKey(static_cast<std::uint32_t>(digit), 0, false);
+        RunPending();
+        EXPECT_TRUE(window_->Button(std::string("dial_pad_") + digit)->isDown());
+        ui_->Proxy().ReleaseKey(static_cast<std::uint32_t>(digit), 0, false);
+        RunPending();
+        EXPECT_FALSE(window_->Button(std::string("dial_pad_") + digit)->isDown());
+    }
+    EXPECT_EQ(field->text(), "50");
+    // Meant for the page view, which the window does not have; bound to nothing: no button takes them.
+    ui_->PressKey('7', 0, true);
+    ui_->ReleaseKey('7', 0, true);
+    ui_->PressKey(kF2, 0, false);
+    ui_->ReleaseKey(kF2, 0, false);
+    ui_->ReleaseKey('8', 0, false);  // a release without its press does nothing
+    EXPECT_EQ(field->text(), "50");
+
+    ui_->PressKey(kReturn, 0, false);
+    ui_->ReleaseKey(kReturn, 0, false);
+    EXPECT_EQ(Calls(2),
+              (std::vector<std::string>{"SelectLine | line 1",
+                                        "PlaceCall | line 1 | 'sip:50@example.net' | u32 0 | '50'"}));
+    ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
+    ui_->PressKey(kEscape, 0, false);
+    ui_->ReleaseKey(kEscape, 0, false);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"HangUp | line 1"}));
+
+    // Once the phone closes, they go nowhere.
+    ui_->BeginClose();
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"BeginClosing"}));
+    ui_->PressKey('5', 0, false);
+    EXPECT_FALSE(window_->Button("dial_pad_5")->isDown());
+}
+
+// The USB handset: lifted, it answers the ringing call, or dials what is typed, and brings the window
+// forward unless the settings say otherwise; put down, it ends the call shown.
+TEST_F(MainWindowTest, TheHandsetAnswersDialsAndHangsUpAsTheCallKeysDo) {
+    window_->SetHidden(true);
+    ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
+    ui_->Proxy().OnHandsetOffHook();
+    RunPending();
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"SelectLine | line 2"}));
+    EXPECT_TRUE(window_->isVisible()) << "lifting the handset left the window hidden";
+    ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
+    ui_->Proxy().OnHandsetOnHook();
+    RunPending();
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"HangUp | line 2"}));
+    ui_->EndLineCall(LineId(2));
+
+    LoadIni("[settings]\nUSBOffHookPopToTop=0\n");
+    ui_->ApplySettingsChange(0);
+    window_->SetHidden(true);
+    window_->DialField()->setText("alice");
+    ui_->OnHandsetOffHook();
+    EXPECT_EQ(Calls(2),
+              (std::vector<std::string>{"SelectLine | line 2",
+                                        "PlaceCall | line 2 | 'sip:alice@example.net' | u32 0 | 'alice'"}));
+    EXPECT_FALSE(window_->isVisible());
+    ui_->UpdateLineState(LineId(2), -1, CallState::Dialling, false);
+    ui_->OnHandsetOnHook();
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"HangUp | line 2"}));
+}
+
+// A line chosen without a call puts what was dialled on it back into the dial field.
+TEST_F(MainWindowTest, RefreshingTheCurrentLineShowsWhatWasDialledOnAChosenLine) {
+    QLineEdit* field = window_->DialField();
+    ASSERT_TRUE(ui_->Dial("5551234"));
+    Calls(2);
+    ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
+    ui_->RefreshCurrentLine(true);
+    EXPECT_TRUE(field->text().isEmpty()) << "a line in a call changed the field";
+    ui_->EndLineCall(LineId(1));
+    ui_->UpdateLineState(LineId(1), -1, CallState::LineChosen, false);
+    ui_->Proxy().RefreshCurrentLine(false);
+    RunPending();
+    EXPECT_EQ(field->text(), "5551234");
+}
+
+// Hidden from outside, the window is a headless phone's until it is shown again or brought forward.
+TEST_F(MainWindowTest, AWindowHiddenFromOutsideMarksThePhoneHeadlessUntilItIsShown) {
+    ui_->Proxy().SetWindowHidden(true);
+    RunPending();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(ui_->IsHeadless());
+    ui_->SetWindowHidden(false);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(ui_->IsHeadless());
+    ui_->SetWindowHidden(true);
+    ui_->OnLaterStart(CVsString());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(ui_->IsHeadless());
+}
+
+// The minimise box and the hide button, as the settings have them.
+TEST_F(MainWindowTest, TheSettingsMakeMinimisingHideAndTheHideButtonQuit) {
+    window_->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->isMinimized());
+    EXPECT_TRUE(window_->isVisible());
+    ui_->OnLaterStart(CVsString());
+    QTest::mouseClick(window_->Button("hide_button"), Qt::LeftButton);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(ui_->IsClosing());
+
+    LoadIni("[settings]\nminimize_button_hides=1\nhide_button_exits=1\n");
+    ui_->ApplySettingsChange(0);
+    ui_->OnLaterStart(CVsString());
+    window_->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(window_->isMinimized()) << "a hidden window comes back minimised";
+    ui_->OnLaterStart(CVsString());
+    QTest::mouseClick(window_->Button("hide_button"), Qt::LeftButton);
+    EXPECT_TRUE(ui_->IsClosing());
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"BeginClosing"}));
+}
+
 TEST_F(MainWindowTest, TheProxySheetOpensReadyToTypeTheFirstName) {
     ProxySheet sheet([] {}, nullptr);
     sheet.show();

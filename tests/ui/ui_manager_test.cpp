@@ -156,6 +156,31 @@ TEST_F(UiManagerTest, WithoutASipManagerCloseQuitsAtOnce) {
     EXPECT_EQ(quits_, 1);
 }
 
+// Without a window: the option and the page view's mark are kept, the handset answers the ringing call
+// and ends it, and a phone that has no window to show stays headless.
+TEST_F(UiManagerTest, AWindowlessPhoneKeepsItsMarksAnswersWithTheHandsetAndStaysHeadless) {
+    Start(true);
+    ASSERT_TRUE(sip_->WaitForCalls(3));
+    ui_->Proxy().SetUiOption(true);
+    ui_->Proxy().ActivatePageView();
+    ui_->Proxy().SetWindowHidden(false);
+    ui_->Proxy().SetButtonState(2, 1);
+    ui_->Proxy().PressKey('5', 0, false);
+    RunUiWork();
+    EXPECT_TRUE(ui_->GetUiOption());
+    EXPECT_TRUE(ui_->IsPageViewActive());
+    EXPECT_TRUE(ui_->IsHeadless());
+
+    ui_->UpdateLineState(LineId(1), -1, CallState::IncomingRinging, true);
+    ui_->OnHandsetOnHook();  // nothing to end: a ringing call is not hung up
+    ui_->OnHandsetOffHook();
+    ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
+    ui_->OnHandsetOnHook();
+    ASSERT_TRUE(sip_->WaitForCalls(5));
+    EXPECT_EQ(sip_->Texts()[3], "SelectLine | line 1");
+    EXPECT_EQ(sip_->Texts()[4], "HangUp | line 1");
+}
+
 TEST_F(UiManagerTest, AnEndedCallShowsItsLengthUntilTheLinesNextCall) {
     Start(true);
     ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
@@ -180,6 +205,10 @@ class CountingView final : public IUiView {
     void Minimize() override {}
     void OpenSettingsDialog() override { ++opened_; }
     void ShowDiagnosticsText() override {}
+    void SetButtonPressed(std::uint32_t, bool) override {}
+    bool OfferKey(std::uint32_t, bool) override { return false; }
+    void PressCallKey() override {}
+    void ShowDialText(std::string_view) override {}
 
   private:
     int& opened_;

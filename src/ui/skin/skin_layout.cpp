@@ -30,7 +30,7 @@ constexpr BuiltInRect kBuiltInRects[] = {
     {"dial_pad", {8, 368, 224, 104}},           {"speaker_button", {12, 100, 24, 24}},
     {"microphone_button", {204, 100, 24, 24}},  {"speaker_area_ce", {12, 32, 28, 90}},
     {"speaker_knob_ce", {12, 32, 28, 8}},       {"microphone_area_ce", {200, 32, 28, 90}},
-    {"microphone_knob_ce", {200, 32, 28, 8}},
+    {"microphone_knob_ce", {200, 32, 28, 8}},   {"hide_button", {168, 0, 36, 24}},
 };
 
 struct BuiltInColour {
