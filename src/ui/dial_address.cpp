@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view kSipScheme = "sip:";
 constexpr std::string_view kSipsScheme = "sips:";
+// The dial pad's digit of each letter from A to Z.
+constexpr std::string_view kKeypadDigits = "22233344455566677778889999";
 
 bool IsSeparator(char c) { return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '\t'; }
 bool IsDialKey(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#'; }
@@ -41,6 +43,11 @@ bool IsDialNumber(std::string_view text) {
         }
     }
     return anyKey;
+}
+
+std::optional<char> KeypadDigitOfLetter(char c) {
+    if (!IsAlphaAscii(c)) return std::nullopt;
+    return kKeypadDigits[static_cast<std::size_t>(ToUpperAscii(c) - 'A')];
 }
 
 std::optional<std::string> FormDialAddress(std::string_view typed, std::string_view domain) {

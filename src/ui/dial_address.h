@@ -16,4 +16,8 @@ namespace ringwell {
 // True for text that the dial rules take as a telephone number.
 [[nodiscard]] bool IsDialNumber(std::string_view text);
 
+// The digit of the dial pad key that carries the letter, as on a telephone: ABC 2, DEF 3, GHI 4, JKL 5,
+// MNO 6, PQRS 7, TUV 8, WXYZ 9, in either case. Nothing for any other character.
+[[nodiscard]] std::optional<char> KeypadDigitOfLetter(char c);
+
 }  // namespace ringwell

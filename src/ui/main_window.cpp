@@ -18,6 +18,7 @@
 #include "settings/ui_messages.h"
 #include "ui/caller_id_text.h"
 #include "ui/diagnostics_window.h"
+#include "ui/dial_address.h"
 #include "ui/dialogs/address_book_dialog.h"
 #include "ui/dialogs/call_history_dialog.h"
 #include "ui/dialogs/contact_csv_dialog.h"
@@ -35,6 +36,9 @@ namespace {
 constexpr std::uint32_t kMessageBalance = 44;
 // The settings-change step that the exit tip's choices call for.
 constexpr std::uint32_t kSettingsChangedByTip = 3;
+
+// Toggles the letters-to-digits mode of the dial field.
+constexpr Qt::Key kLettersToDigitsKey = Qt::Key_F7;
 
 // The numbers by which the rest of the phone names the skinned buttons. The level sliders' buttons have
 // 44 and 45, the numbers that the sliders' owner knows them by; a number missing here names no button.
@@ -65,6 +69,19 @@ std::optional<Qt::Key> KeyBoundTo(std::string_view element) {
     if (key == '#') return Qt::Key_NumberSign;
     // The digits' keys have the digits' codes.
     return static_cast<Qt::Key>(key);
+}
+
+// What typed text puts into the dial field: in the letters-to-digits mode, its letters as the digits of
+// their dial pad keys.
+QString DialFieldText(const CUiManager& manager, const QString& typed) {
+    if (!manager.GetToggle(UiToggle::LettersToDigits)) return typed;
+    QString text = typed;
+    for (QChar& c : text) {
+        if (c.unicode() >= 0x80) continue;
+        if (const std::optional<char> digit = KeypadDigitOfLetter(static_cast<char>(c.unicode())))
+            c = QLatin1Char(*digit);
+    }
+    return text;
 }
 
 QString FromUtf8(const std::string& text) {
@@ -154,6 +171,32 @@ class TalkKeyFilter : public QObject {
 
     CUiManager& manager_;
     QWidget& window_;
+};
+
+// In the letters-to-digits mode a letter typed into the dial field goes in as its dial pad digit.
+class LetterKeyFilter : public QObject {
+  public:
+    LetterKeyFilter(const CUiManager& manager, QLineEdit& field)
+        : QObject(&field), manager_(manager), field_(field) {
+        field.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &field_ && event->type() == QEvent::KeyPress) {
+            const QString typed = static_cast<const QKeyEvent*>(event)->text();
+            const QString text = DialFieldText(manager_, typed);
+            if (text != typed) {
+                field_.insert(text);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    const CUiManager& manager_;
+    QLineEdit& field_;
 };
 
 }  // namespace
@@ -372,7 +415,6 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
 
     dialField_ = new QLineEdit(this);
     dialField_->setGeometry(ToQRect(skin_.Rect("dial_field")));
-    dialField_->setPlaceholderText(DialogText("main_window:DialHint", "Number or address"));
     dialField_->setAccessibleName(DialogText("main_window:DialField", "Number or address to call"));
     dialField_->setToolTip(dialField_->accessibleName());
     dialField_->setStyleSheet(
@@ -528,6 +570,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     connect(callClock_, &QTimer::timeout, display_, [this] { display_->update(); });
     caretRest_ = new CaretRest(this);
     talkKeys_ = new TalkKeyFilter(manager_, *this);
+    letterKeys_ = new LetterKeyFilter(manager_, *dialField_);
 
     UpdateButtons();
     if (manager_.StartsMinimized())
@@ -637,6 +680,10 @@ void MainWindow::UpdateButtons() {
     Button("conference_button")->setCheckable(true);
     Button("conference_button")->setChecked(manager_.IsConferenceMode());
     Button("redial_button")->setEnabled(!manager_.GetLastDialed().Numbers().empty());
+    dialField_->setPlaceholderText(
+        manager_.GetToggle(UiToggle::LettersToDigits)
+            ? DialogText("main_window:DialHintDigits", "Number; letters dial as digits")
+            : DialogText("main_window:DialHint", "Number or address"));
     if (connected && !callClock_->isActive())
         callClock_->start();
     else if (!connected && callClock_->isActive())
@@ -764,10 +811,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         ToggleDiagnostics();
         return;
     }
+    if (event->key() == kLettersToDigitsKey) {
+        manager_.SetToggle(UiToggle::LettersToDigits, !manager_.GetToggle(UiToggle::LettersToDigits));
+        return;
+    }
     // Typing anywhere in the window goes to the dial field.
     if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         dialField_->setFocus();
-        dialField_->insert(event->text());
+        dialField_->insert(DialFieldText(manager_, event->text()));
         return;
     }
     QWidget::keyPressEvent(event);

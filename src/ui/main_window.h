@@ -130,6 +130,8 @@ class MainWindow : public QWidget, public IUiView {
     QObject* caretRest_ = nullptr;
     // Takes the push-to-talk key wherever the focus is in the window.
     QObject* talkKeys_ = nullptr;
+    // Turns the letters typed into the dial field into digits while the window is in that mode.
+    QObject* letterKeys_ = nullptr;
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
     bool refreshQueued_ = false;
     // Set while the phone itself minimises the window, at start or for the user's answer: no tip then.

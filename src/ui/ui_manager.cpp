@@ -81,6 +81,7 @@ constexpr std::array<std::string_view, kUiToggleCount> kToggleKeys = {
     "settings:DNDEnabled",
     "settings:AutoAnswerEnabled",
     "settings:AutoConferenceEnabled",
+    "settings:LettersToDigitMode",
 };
 
 std::string CodecName(PayloadType type) {
@@ -828,6 +829,9 @@ void CUiManager::SetToggle(UiToggle toggle, bool on) {
                 break;
             case UiToggle::AutoConference:
                 sip_->SetAutoConference(on);
+                break;
+            case UiToggle::LettersToDigits:
+                // The window's own: the SIP manager dials what the field holds.
                 break;
         }
     }

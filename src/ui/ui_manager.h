@@ -60,9 +60,10 @@ struct UiManagerHost {
     bool runToolkitLoop = true;
 };
 
-// What the window's buttons toggle; each is also a setting, so that it holds across starts.
-enum class UiToggle : std::size_t { Mute, DoNotDisturb, AutoAnswer, AutoConference };
-inline constexpr std::size_t kUiToggleCount = 4;
+// What the window's buttons and keys toggle; each is also a setting, so that it holds across starts.
+// LettersToDigits: letters typed into the dial field become the digits of their dial pad keys.
+enum class UiToggle : std::size_t { Mute, DoNotDisturb, AutoAnswer, AutoConference, LettersToDigits };
+inline constexpr std::size_t kUiToggleCount = 5;
 
 class CUiManager final : public CVsThreadComponent, public IUiManager {
   public:

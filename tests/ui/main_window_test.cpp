@@ -562,6 +562,25 @@ TEST_F(MainWindowTest, TheSettingsMakeMinimisingHideAndTheHideButtonQuit) {
     EXPECT_EQ(Calls(1), (std::vector<std::string>{"BeginClosing"}));
 }
 
+// F7 turns the letters typed into the dial field into the digits of their dial pad keys, and back; the
+// choice holds across starts.
+TEST_F(MainWindowTest, TheLettersKeyMakesTypedLettersDialPadDigits) {
+    QLineEdit* field = window_->DialField();
+    QTest::keyClick(field, Qt::Key_F7);
+    EXPECT_TRUE(ui_->GetToggle(UiToggle::LettersToDigits));
+    EXPECT_TRUE(GetSettingBool("settings:LettersToDigitMode", false));
+    QTest::keyClicks(field, "1-800-Flowers");
+    EXPECT_EQ(field->text(), "1-800-3569377");
+    field->clear();
+    field->clearFocus();
+    QTest::keyClicks(window_, "pqrs wxyz");  // typed anywhere, it lands in the field as digits
+    EXPECT_EQ(field->text(), "7777 9999");
+    QTest::keyClick(window_, Qt::Key_F7);
+    EXPECT_FALSE(GetSettingBool("settings:LettersToDigitMode", true));
+    QTest::keyClicks(field, "ab");
+    EXPECT_EQ(field->text(), "7777 9999ab");
+}
+
 TEST_F(MainWindowTest, TheProxySheetOpensReadyToTypeTheFirstName) {
     ProxySheet sheet([] {}, nullptr);
     sheet.show();

@@ -47,6 +47,22 @@ TEST(DialAddressTest, NumbersNamesAndAddresses) {
     }
 }
 
+TEST(DialAddressTest, EveryLetterHasTheDigitOfItsDialPadKey) {
+    const struct {
+        std::string_view letters;
+        char digit;
+    } keys[] = {{"ABC", '2'}, {"DEF", '3'},  {"GHI", '4'}, {"JKL", '5'},
+                {"MNO", '6'}, {"PQRS", '7'}, {"TUV", '8'}, {"WXYZ", '9'}};
+    for (const auto& key : keys) {
+        for (const char letter : key.letters) {
+            EXPECT_EQ(KeypadDigitOfLetter(letter), key.digit) << letter;
+            EXPECT_EQ(KeypadDigitOfLetter(static_cast<char>(letter - 'A' + 'a')), key.digit) << letter;
+        }
+    }
+    for (const char other : std::string_view("0129*#+@ -[`{"))
+        EXPECT_EQ(KeypadDigitOfLetter(other), std::nullopt);
+}
+
 TEST(CallerIdTextTest, NameElseAddressElseDialledAndTheHostOnlyWhenAsked) {
     const auto record = [](std::string name, std::string uri, std::string dialed) {
         CUiLineRecord r(LineId(1));
