@@ -879,6 +879,7 @@ void CUiManager::CreateMessageWindow() {
     services.isDialogShowing = [this] { return dialogShowing_; };
     services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };
     services.now = [this] { return Now(); };
+    services.isStopping = [this] { return stopping_; };
     messageWindow_ =
         std::make_unique<CMessageWindow>(*GetSettingsStore(), host_.skinIni, std::move(services));
 }

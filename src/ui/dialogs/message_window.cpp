@@ -73,6 +73,7 @@ CMessageWindow::CMessageWindow(CSettingsStore& store, std::string_view skinIni,
                                                    kDefaultMessageCheckSeconds));
     textColour_ =
         FromSettingColor(GetSettingColor(store_, "message_window_message_area", kDefaultTextColour));
+    font_ = CreateSkinFont(store_, "message_window_message_area");
     PlaceOnScreen();
     AddButtons();
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
@@ -114,6 +115,7 @@ void CMessageWindow::AddButtons() {
                                 : ToQRect(GetSettingRect(store_, entry.element)));
         const MessageWindowCommand command = entry.command;
         connect(button, &QAbstractButton::clicked, this, [this, command] {
+            if (services_.isStopping && services_.isStopping()) return;
             schedule_.OnCommand(command);
             update();
         });
@@ -141,6 +143,7 @@ void CMessageWindow::paintEvent(QPaintEvent*) {
     const MessageRecord* message = schedule_.Current();
     if (!message) return;
     painter.setPen(textColour_);
+    painter.setFont(font_);
     painter.drawText(MessageArea(*message), AlignmentFlags(message->drawStyle),
                      QString::fromUtf8(message->text.c_str()));
 }

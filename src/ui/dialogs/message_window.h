@@ -14,6 +14,7 @@
 #include "settings/settings_store.h"
 #include "ui/dialogs/message_window_schedule.h"
 #include "ui/skin/skin_button.h"
+#include "ui/skin/skin_font.h"
 #include "ui/skin/skin_layout.h"
 
 namespace ringwell {
@@ -24,6 +25,8 @@ struct MessageWindowServices {
     std::function<bool()> isDialogShowing;
     std::function<void(bool)> setDialogShowing;
     std::function<std::uint64_t()> now;
+    // The UI manager shuts down: the buttons do nothing.
+    std::function<bool()> isStopping;
 };
 
 class CMessageWindow final : public QWidget, private IMessageWindowHost {
@@ -63,6 +66,7 @@ class CMessageWindow final : public QWidget, private IMessageWindowHost {
     QTimer timer_;
     QRect messageArea_;
     QColor textColour_;
+    QFont font_;
     // In the order of the commands, from the question to the message area.
     std::array<SkinButton*, 4> buttons_{};
 };

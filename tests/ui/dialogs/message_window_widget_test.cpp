@@ -18,6 +18,7 @@
 #include "settings/settings_text_loader.h"
 #include "temp_folder.h"
 #include "ui/dialogs/message_window.h"
+#include "ui/skin/skin_font.h"
 #include "ui/widget_test_support.h"
 
 namespace ringwell {
@@ -45,6 +46,7 @@ class MessageWindowTest : public ::testing::Test {
         services.isDialogShowing = [] { return false; };
         services.setDialogShowing = [](bool) {};
         services.now = [this] { return now_; };
+        services.isStopping = [this] { return stopping_; };
         window_ = std::make_unique<CMessageWindow>(*store_, "", std::move(services));
         return *window_;
     }
@@ -64,6 +66,7 @@ class MessageWindowTest : public ::testing::Test {
     testing::TempUserFolder folder_;
     std::unique_ptr<CSettingsStore> store_ = std::make_unique<CSettingsStore>();
     std::uint64_t now_ = 1000;
+    bool stopping_ = false;
     int checks_ = 0;
     std::vector<std::string> links_;
     std::unique_ptr<CMessageWindow> window_;
@@ -172,6 +175,35 @@ TEST_F(MessageWindowTest, EachButtonDoesItsOwnPart) {
         EXPECT_EQ(links_, c.followsLink ? std::vector<std::string>{"https://example.test/offer"}
                                         : std::vector<std::string>{});
     }
+}
+
+TEST_F(MessageWindowTest, ButtonsDoNothingOnceThePhoneShutsDown) {
+    Open();
+    ShowOffer();
+    stopping_ = true;
+    ClickAt(window_->Button(MessageWindowCommand::Close)->geometry().center());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->schedule().queue().empty());
+    EXPECT_EQ(store_->GetSettingInt("displayed_message:offer", 0), 0U)
+        << "a message not seen was marked seen";
+}
+
+TEST_F(MessageWindowTest, TheSkinFontComesFromItsElementsSettings) {
+    const QFont plain = CreateSkinFont(*store_, "no_such_element");
+    EXPECT_EQ(plain.family().toStdString(), "Arial");
+    EXPECT_FALSE(plain.bold());
+    EXPECT_FALSE(plain.italic());
+    EXPECT_EQ(plain.pixelSize(), QFont().pixelSize()) << "a missing size keeps the toolkit's";
+
+    store_->SetSetting("message_window_message_area:FontFace", "DejaVu Serif", true);
+    store_->SetSettingInt("message_window_message_area:FontSize", 17, true);
+    store_->SetSettingInt("message_window_message_area:Bold", 1, true);
+    store_->SetSettingInt("message_window_message_area:Italic", 1, true);
+    const QFont font = CreateSkinFont(*store_, "message_window_message_area");
+    EXPECT_EQ(font.family().toStdString(), "DejaVu Serif");
+    EXPECT_EQ(font.pixelSize(), 17);
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
 }
 
 TEST_F(MessageWindowTest, AButtonDrawsOnlyTheLooksTheSkinAsksFor) {
