@@ -42,6 +42,14 @@ DiagnosticsWindow::DiagnosticsWindow(DiagnosticsText& text, DiagnosticsWindowAct
     SetUpdatesLabel();
 }
 
+void DiagnosticsWindow::ShowOnTop() {
+    show();
+    raise();
+    activateWindow();
+    view_->setFocus();
+    ShowText();
+}
+
 void DiagnosticsWindow::ShowText() {
     if (!isVisible()) return;
     view_->setPlainText(QString::fromUtf8(text_.Text().data(), static_cast<qsizetype>(text_.Text().size())));

@@ -26,6 +26,8 @@ class DiagnosticsWindow : public QWidget {
   public:
     DiagnosticsWindow(DiagnosticsText& text, DiagnosticsWindowActions actions);
 
+    // Shows the window over the others with the focus in its text, scrolled to the end.
+    void ShowOnTop();
     // Puts the whole text in the view and scrolls to its end, when the window shows.
     void ShowText();
     void ToggleUpdates();

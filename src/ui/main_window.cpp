@@ -547,8 +547,9 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     menu_->addSeparator();
     menu_->addAction(DialogText("main_menu:Proxys", "Proxies…"), this,
                      [this] { manager_.OpenSettingsDialogOnRequest(); });
-    menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
-                     [this] { ToggleDiagnostics(); });
+    QAction* diagnostics = menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
+                                            [this] { ToggleDiagnostics(); });
+    diagnostics->setEnabled(manager_.GetDiagnostics().IsAllowed());
     menu_->addSeparator();
     menu_->addAction(DialogText("main_menu:Exit", "Exit"), this, [this] { Exit(); });
     SkinButton* menuButton =
@@ -746,9 +747,7 @@ void MainWindow::ToggleDiagnostics() {
         dialField_->setFocus();
         return;
     }
-    diagnostics_->show();
-    diagnostics_->raise();
-    diagnostics_->ShowText();
+    diagnostics_->ShowOnTop();
 }
 
 void MainWindow::OnEnter() {

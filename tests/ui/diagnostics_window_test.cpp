@@ -23,14 +23,13 @@ namespace {
 
 class DiagnosticsWindowTest : public MainWindowFixture {
   protected:
-    // Opens the window with F9 in the main window, as the user does, and waits until it has the focus.
+    // Opens the window with F9 in the main window, as the user does: it takes the focus, in its text.
     DiagnosticsWindow& Open() {
         QTest::keyClick(window_, Qt::Key_F9);
         DiagnosticsWindow& diagnostics = *window_->Diagnostics();
         EXPECT_TRUE(diagnostics.isVisible());
-        diagnostics.activateWindow();
-        diagnostics.View()->setFocus();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&diagnostics));
+        EXPECT_EQ(QApplication::focusWidget(), diagnostics.View());
         return diagnostics;
     }
 
@@ -103,6 +102,7 @@ TEST_F(DisallowedDiagnosticsWindowTest, NeitherTheKeyNorTheMenuShowsIt) {
         if (action->text() == "Diagnostics") entry = action;
     }
     ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
     entry->trigger();
     EXPECT_FALSE(window_->Diagnostics()->isVisible()) << "the menu";
 }
