@@ -326,7 +326,6 @@ LevelSliderWidget::LevelSliderWidget(CUiManager& manager, const SkinLayout& skin
     setToolTip(name);
     setFocusPolicy(Qt::StrongFocus);
     slider_.SetValue(speaker ? manager.GetSpeakerLevel() : manager.GetMicrophoneLevel(), true);
-    initialised_ = true;
     slider_.SetVisible(false);
     hide();
 }
@@ -351,7 +350,6 @@ void LevelSliderWidget::OnElementChanged(std::uint32_t identifier, std::uint32_t
         manager_.SetSpeakerLevel(value);
     else
         manager_.SetMicrophoneLevel(value);
-    (void)initialised_;
 }
 
 SkinPoint LevelSliderWidget::ToSkin(const QPointF& p) const {

@@ -62,7 +62,6 @@ class LevelSliderWidget : public QWidget, public ISkinElementOwner {
     CUiManager& manager_;
     const SkinLayout& skin_;
     CSkinSlider slider_;
-    bool initialised_ = false;
 };
 
 class MainWindow : public QWidget, public IUiView {
