@@ -12,6 +12,7 @@
 #include "components/registration_status.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
+#include "platform/free_memory.h"
 #include "settings/enciphered_settings.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_commands.h"
@@ -675,6 +676,9 @@ void CUiManager::AddHistoryRecord(LineId line, std::int32_t value, const CVsStri
 void CUiManager::RecordCall(const CallReport& report) {
     if (const std::error_code error = AddCallHistoryRecord(report))
         VsTrace("The call history could not be saved: " + error.message());
+    // Reading the whole history for the call's record is a burst of small blocks, which would otherwise
+    // stay resident beside the history itself.
+    platform::ReleaseFreeMemory();
 }
 
 void CUiManager::ApplySettingsChange(std::uint32_t mode) {
