@@ -28,9 +28,7 @@ FieldTexts TextsOf(LoginField field) {
     return {"", ""};
 }
 
-QString Localised(std::string_view word) {
-    return DialogText("custom_login_dialog:" + std::string(word), word);
-}
+QString Localised(std::string_view word) { return SectionWord("custom_login_dialog", word); }
 
 QString ToQt(const CVsString& text) { return QString::fromUtf8(text.c_str()); }
 

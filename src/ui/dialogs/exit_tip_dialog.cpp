@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <string>
 
 #include "ui/dialogs/dialog_text.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 constexpr std::string_view kStartMinimizedKey = "settings:StartMinimized";
 
-QString Localised(std::string_view word) { return DialogText("exit_tip_dialog:" + std::string(word), word); }
+QString Localised(std::string_view word) { return SectionWord("exit_tip_dialog", word); }
 
 }  // namespace
 

@@ -2,16 +2,13 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-#include <string>
 
 #include "ui/dialogs/dialog_text.h"
 
 namespace ringwell {
 namespace {
 
-QString Localised(std::string_view word) {
-    return DialogText("minimize_tip_dialog:" + std::string(word), word);
-}
+QString Localised(std::string_view word) { return SectionWord("minimize_tip_dialog", word); }
 
 }  // namespace
 

@@ -9,9 +9,7 @@
 namespace ringwell {
 namespace {
 
-QString Localised(std::string_view word) {
-    return DialogText("provisioning_dialog:" + std::string(word), word);
-}
+QString Localised(std::string_view word) { return SectionWord("provisioning_dialog", word); }
 
 QString ToQt(const CVsString& text) { return QString::fromUtf8(text.c_str()); }
 

@@ -3,16 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <string>
 
 #include "ui/dialogs/dialog_text.h"
 
 namespace ringwell {
 namespace {
 
-QString Localised(std::string_view word) {
-    return DialogText("run_minimized_dialog:" + std::string(word), word);
-}
+QString Localised(std::string_view word) { return SectionWord("run_minimized_dialog", word); }
 
 }  // namespace
 
