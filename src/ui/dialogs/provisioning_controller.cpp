@@ -60,6 +60,7 @@ void CProvisioningController::ShowCustomLoginDialog() {
     if (!services_.mayShow() || store_.GetSettingInt("settings:AllowCustomLoginDialog", 1) == 0) return;
     if (services_.isDialogShowing() || !GateOpen(loginClosed_)) return;
     services_.setDialogShowing(true);
+    loginFailed_ = false;
 
     CustomLoginDialogServices dialogServices;
     dialogServices.startLogin = [this] {
@@ -98,7 +99,9 @@ void CProvisioningController::ShowCustomLoginDialog() {
     cancelKeepsRunning_ = false;
     loginClosed_ = services_.now();
     services_.setDialogShowing(false);
-    if (result == CCustomLoginDialog::kOk && services_.loginSucceeded) services_.loginSucceeded();
+    // The dialog also closes with OK once every server has failed: that is no login to follow up.
+    if (result == CCustomLoginDialog::kOk && !loginFailed_ && services_.loginSucceeded)
+        services_.loginSucceeded();
 }
 
 void CProvisioningController::OnCustomLoginFailed(std::uint32_t server) {
@@ -113,6 +116,7 @@ void CProvisioningController::OnCustomLoginFailed(std::uint32_t server) {
         QWidget* over = loginDialog_ ? static_cast<QWidget*>(loginDialog_) : services_.mainWindow();
         services_.showBox(over, store_.GetSetting("custom_login:FailedLoginCaption", ""),
                           store_.GetSetting("custom_login:FailedLoginText", ""), BoxIcon::Stop);
+        loginFailed_ = true;
     }
     if (loginDialog_) loginDialog_->done(CCustomLoginDialog::kOk);
 }

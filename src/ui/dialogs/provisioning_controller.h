@@ -82,6 +82,8 @@ class CProvisioningController {
     CCustomLoginDialog* loginDialog_ = nullptr;
     CProvisioningDialog* provisioningDialog_ = nullptr;
     bool cancelKeepsRunning_ = false;
+    // Every login server failed and no usable account is left: the dialog's OK is no success.
+    bool loginFailed_ = false;
     bool useExistingChosen_ = false;
     std::uint64_t loginClosed_ = 0;
     std::uint64_t provisioningClosed_ = 0;

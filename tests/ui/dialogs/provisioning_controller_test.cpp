@@ -197,6 +197,7 @@ TEST_F(ProvisioningControllerTest, TheLastFailedServerReportsAndCloses) {
     EXPECT_EQ(boxes_, std::vector<std::string>{"Login failed"});
     EXPECT_FALSE(controller_->loginState().waiting);
     EXPECT_FALSE(controller_->provisioning().flow.form().IsAwaiting());
+    EXPECT_EQ(loginSuccesses_, 0) << "a login that failed everywhere was followed up as a success";
 }
 
 Picture Checkerboard(std::uint32_t width, std::uint32_t height) {
