@@ -29,7 +29,7 @@ void StoreExitTipChoice(CSettingsStore& store, const ExitTipChoice& choice, cons
 }
 
 CExitTipDialog::CExitTipDialog(CSettingsStore& store, ExitTipServices services, QWidget* parent)
-    : QDialog(parent), store_(store), services_(std::move(services)) {
+    : CTipDialog(parent), store_(store), services_(std::move(services)) {
     setObjectName("exit_tip_dialog");
     setWindowTitle(Localised("caption"));
     const ExitTipChoice shown =
@@ -47,22 +47,17 @@ CExitTipDialog::CExitTipDialog(CSettingsStore& store, ExitTipServices services, 
     inGroup->addWidget(note);
     inGroup->addWidget(launchAtLogin_);
     inGroup->addWidget(launchHidden_);
-    dontShow_ = new QCheckBox(Localised("dont_show"), this);
-    ok_ = new QPushButton(Localised("ok"), this);
-    ok_->setDefault(true);
-    connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(text);
     outer->addWidget(options);
-    outer->addWidget(dontShow_);
-    outer->addWidget(ok_, 0, Qt::AlignRight);
+    AddClosingRows(*outer, Localised("dont_show"), Localised("ok"));
 }
 
 void CExitTipDialog::Ok() {
     StoreExitTipChoice(store_,
                        {.launchAtLogin = launchAtLogin_->isChecked(),
                         .launchHidden = launchHidden_->isChecked(),
-                        .dontShowAgain = dontShow_->isChecked()},
+                        .dontShowAgain = DontShowBox()->isChecked()},
                        services_);
     done(kOk);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QDialog>
-#include <QPushButton>
 #include <functional>
+#include <string_view>
 
 #include "settings/settings_store.h"
+#include "ui/dialogs/tip_dialog.h"
 
 namespace ringwell {
 
@@ -32,29 +32,20 @@ struct ExitTipServices {
 // OK: launch at log-in is set as chosen, the start follows the hidden box, and a declined tip stays away.
 void StoreExitTipChoice(CSettingsStore& store, const ExitTipChoice& choice, const ExitTipServices& services);
 
-class CExitTipDialog final : public QDialog {
+class CExitTipDialog final : public CTipDialog {
   public:
-    static constexpr int kOk = 1;
-    static constexpr int kCancel = 2;
-
     CExitTipDialog(CSettingsStore& store, ExitTipServices services, QWidget* parent = nullptr);
 
     [[nodiscard]] QCheckBox* LaunchAtLoginBox() const { return launchAtLogin_; }
     [[nodiscard]] QCheckBox* LaunchHiddenBox() const { return launchHidden_; }
-    [[nodiscard]] QCheckBox* DontShowBox() const { return dontShow_; }
-    [[nodiscard]] QPushButton* OkButton() const { return ok_; }
-    // Escape and the close box.
-    void reject() override { done(kCancel); }
 
   private:
-    void Ok();
+    void Ok() override;
 
     CSettingsStore& store_;
     ExitTipServices services_;
     QCheckBox* launchAtLogin_ = nullptr;
     QCheckBox* launchHidden_ = nullptr;
-    QCheckBox* dontShow_ = nullptr;
-    QPushButton* ok_ = nullptr;
 };
 
 }  // namespace ringwell

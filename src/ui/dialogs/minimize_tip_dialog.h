@@ -2,34 +2,23 @@
 // not to see it again.
 #pragma once
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QPushButton>
+#include <string_view>
 
 #include "settings/settings_store.h"
+#include "ui/dialogs/tip_dialog.h"
 
 namespace ringwell {
 
 inline constexpr std::string_view kMinimizeTipDeclinedKey = "minimize_tip_dialog:user_said_dont_show_again";
 
-class CMinimizeTipDialog final : public QDialog {
+class CMinimizeTipDialog final : public CTipDialog {
   public:
-    static constexpr int kOk = 1;
-    static constexpr int kCancel = 2;
-
     explicit CMinimizeTipDialog(CSettingsStore& store, QWidget* parent = nullptr);
 
-    [[nodiscard]] QCheckBox* DontShowBox() const { return dontShow_; }
-    [[nodiscard]] QPushButton* OkButton() const { return ok_; }
-    // Escape and the close box.
-    void reject() override { done(kCancel); }
-
   private:
-    void Ok();
+    void Ok() override;
 
     CSettingsStore& store_;
-    QCheckBox* dontShow_ = nullptr;
-    QPushButton* ok_ = nullptr;
 };
 
 }  // namespace ringwell
