@@ -11,10 +11,13 @@ int CVoiceActivityDetector::Init() {
 
 int CVoiceActivityDetector::Process(std::span<const std::int16_t> samples, int* level) {
     if (!state_) return 1;
-    // Every tenth sample is enough for a level; an empty block has level 0.
+    // The level is the mean magnitude over every sample. Taking only every tenth would be cheaper, but a
+    // tone whose frequency is a multiple of 400 Hz then shows the same phase at each of them: a call-
+    // progress tone that starts at zero reads as silence, and its frames are dropped. An empty block has
+    // level 0.
     long long sum = 0;
-    for (std::size_t i = 0; i < samples.size(); i += 10) sum += std::abs(static_cast<int>(samples[i]));
-    const long long blockLevel = samples.empty() ? 0 : sum * 10 / static_cast<long long>(samples.size());
+    for (const std::int16_t sample : samples) sum += std::abs(static_cast<int>(sample));
+    const long long blockLevel = samples.empty() ? 0 : sum / static_cast<long long>(samples.size());
     if (level != nullptr) *level = static_cast<int>(blockLevel);
     if (blockLevel > state_->threshold) {
         state_->remaining = state_->hangover;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -26,6 +28,15 @@ TEST(VoiceActivityDetectorTest, QuietBlocksBecomeSilenceAfterTheHangover) {
     // An empty block has level 0 and divides by nothing.
     EXPECT_EQ(detector->Process({}, &level), 0);
     EXPECT_EQ(level, 0);
+
+    // A loud 400 Hz tone that starts at zero crosses zero on every tenth sample; it is still voice.
+    std::vector<std::int16_t> tone(160);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(
+            12000 * std::sin(2 * std::numbers::pi * 400 * static_cast<double>(i) / 8000));
+    detector->Hold(false, 0);
+    EXPECT_EQ(detector->Process(tone, &level), 1);
+    EXPECT_NEAR(level, 7576, 1);  // 12000 times the mean of |sin| over the twenty samples of a period
 
     detector->Hold(true, 0);
     EXPECT_EQ(detector->Remaining(), 400);
