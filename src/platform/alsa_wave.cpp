@@ -1,4 +1,5 @@
 // The wave output and input over ALSA, and the devices that make them.
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -62,6 +63,13 @@ class AlsaWaveOut final : public WaveOut {
         // A stream that ran dry holds nothing: the next write restarts it.
         if (!streaming || snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0) delay = 0;
         std::uint64_t queued = static_cast<std::uint64_t>(delay);
+        // A sound server can tell a delay that runs ahead of what it has played: a stream that has just
+        // started seems nearly empty while its buffer offers no room. What fills the buffer is queued as
+        // well, or the caller would write blocks that the device refuses and fill that nobody needs.
+        const snd_pcm_sframes_t room = delay > 0 ? snd_pcm_avail(pcm_.handle()) : -1;
+        if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < pcm_.bufferFrames())
+            queued =
+                std::max<std::uint64_t>(queued, pcm_.bufferFrames() - static_cast<snd_pcm_uframes_t>(room));
         if (queued > written_) queued = written_;
         played_ = written_ - queued;
         return static_cast<std::uint32_t>(queued);
