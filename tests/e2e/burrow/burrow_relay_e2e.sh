@@ -115,10 +115,12 @@ stop "$relay_pid"
 # --- UDP allowed: the path is confirmed and the datagrams move to it. ---
 run_in "$client" nft delete table inet block || fail "cannot lift the UDP block"
 start_relay relay3
-run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 1 udp >"$work/probe2.log" 2>&1
+# The relay answers over UDP once the client's confirmation of the relay's UDP has reached it, and the
+# first ping may overtake that confirmation: the second round is answered over UDP.
+run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 udp >"$work/probe2.log" 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the UDP probe ended with $rc"
-grep -q "ECHO 0 udp" "$work/probe2.log" || fail "no echo over the UDP path"
+grep -q "ECHO 1 udp" "$work/probe2.log" || fail "no echo over the UDP path"
 grep -q "UDP-UP" "$work/relay3.log" || fail "the relay never saw the client's UDP"
 grep -q "FORWARD udp" "$work/relay3.log" || fail "the datagram did not travel over UDP"
 grep -q "UDP-DOWN" "$work/relay3.log" || fail "the client never confirmed the relay's UDP"

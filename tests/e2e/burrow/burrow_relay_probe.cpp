@@ -3,7 +3,8 @@
 // for the relay to come back after a restart, logs in again and repeats. One line on standard output for
 // each step; exit status 0 when all were seen.
 //   burrow_relay_probe <relay ip:port> <far end ip:port> <own ip> <user> <password> <rounds> [udp]
-// With "udp" each round waits until the UDP path is confirmed both ways before it sends.
+// With "udp" each round waits until the UDP path is confirmed both ways before it sends, and the rounds
+// follow one another on the same channel.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,9 @@ struct Probe final : INatManagerEvents {
         if (text != "ping " + std::to_string(round)) return;
         Say("ECHO " + std::to_string(round) + (manager->GetTunnel().IsUdpUp() ? " udp" : " tcp"));
         sent = false;
-        channel = 0;
+        // Over TCP the next round waits for the relay's restart and the channel of the new login; on the
+        // UDP path it goes out on the same channel at once.
+        if (!waitForUdp) channel = 0;
         if (++round >= rounds) done = true;
     }
     void OnRtpChannelData(std::uint16_t, LineId, Ipv4Address, std::uint16_t, CVsBuffer) override {}
