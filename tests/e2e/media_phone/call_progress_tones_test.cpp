@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sstream>
 
 #include "e2e/media_phone/media_world.h"
@@ -20,14 +21,17 @@ std::string Describe(const std::vector<ToneRun>& runs) {
     return out.str();
 }
 
-// Every run that begins once the tone has settled and ends before the recording does lasts as the
-// cadence says, within the tolerance; at least one of each kind is whole.
+// Every run that begins once the tone has sounded for the settling time and ends before the recording
+// does lasts as the cadence says, within the tolerance; at least one of each kind is whole. The tone first
+// sounds with an on run of at least half its length: a shorter one is the edge of another sound.
 void ExpectCadence(const std::vector<ToneRun>& runs, std::size_t onSamples, std::size_t offSamples,
-                   std::size_t tolerance, std::size_t settled = kRate) {
+                   std::size_t tolerance, std::size_t settling = kRate) {
     std::size_t whole[2] = {0, 0};
     std::size_t start = 0;
+    std::optional<std::size_t> firstSound;
     for (std::size_t i = 0; i + 1 < runs.size(); start += runs[i].samples, ++i) {
-        if (start < settled) continue;
+        if (runs[i].on && runs[i].samples >= onSamples / 2 && !firstSound) firstSound = start;
+        if (!firstSound || start < *firstSound + settling) continue;
         const std::size_t expected = runs[i].on ? onSamples : offSamples;
         EXPECT_NEAR(static_cast<double>(runs[i].samples), static_cast<double>(expected),
                     static_cast<double>(tolerance))
@@ -88,11 +92,12 @@ TEST_F(CallProgressTonesTest, ACallRefusedAsBusySoundsTheFastBusyTone) {
     ASSERT_TRUE(bob_.Command("hangup"));
     ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
     // The busy tone takes over from the ring-back as the device's queue drains, which a slow build (under
-    // a sanitizer) stretches to well over a second; three seconds after it are measured.
-    const auto heard = Record(5 * kRate);
+    // a sanitizer) stretches to several seconds, and a loaded one may miss a block as it does; the cadence
+    // is measured from a quarter of a second after the tone first sounds.
+    const auto heard = Record(6 * kRate);
     // Pieces of 12.5 ms, of which one at each edge may count on the wrong side.
     const auto runs = ToneRuns(heard, {480, 620}, kRate / 80);
-    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100, 2 * kRate);
+    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100, kRate / 4);
 }
 
 }  // namespace
