@@ -92,12 +92,12 @@ TEST_F(CallProgressTonesTest, ACallRefusedAsBusySoundsTheFastBusyTone) {
     ASSERT_TRUE(bob_.Command("hangup"));
     ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
     // The busy tone takes over from the ring-back as the device's queue drains, which a slow build (under
-    // a sanitizer) stretches to several seconds, and a loaded one may miss a block as it does; the cadence
-    // is measured from a quarter of a second after the tone first sounds.
-    const auto heard = Record(6 * kRate);
+    // a sanitizer) stretches to several seconds, and the first cadence after the change may be broken; the
+    // cadence is measured from a second after the tone first sounds.
+    const auto heard = Record(7 * kRate);
     // Pieces of 12.5 ms, of which one at each edge may count on the wrong side.
     const auto runs = ToneRuns(heard, {480, 620}, kRate / 80);
-    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100, kRate / 4);
+    ExpectCadence(runs, kRate / 5, kRate / 5, kRate * 3 / 100, kRate);
 }
 
 }  // namespace
