@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@ constexpr int kPhoneSipPort = 5070;
 // The far end sends a tone, so that what the phone plays tells whether it is the call's sound or
 // the stranger's noise.
 constexpr double kFarEndHz = 900;
+constexpr int kToneSeconds = 600;
 // The call carries PCMU alone, so its payload type is known.
 constexpr std::uint8_t kCallPayloadType = 0;
 constexpr std::size_t kDatagrams = 100000;
@@ -54,15 +57,12 @@ constexpr bool kMemoryIsThePhones = false;
 #else
 constexpr bool kMemoryIsThePhones = true;
 #endif
-// A phone built with a sanitizer works off a flood's backlog many times slower, so the next call may
-// reach the agent only once that is done.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kNextCallBound = std::chrono::seconds(120);
-#else
-constexpr auto kNextCallBound = kCallBound;
-#endif
 // The phone forgets an idle stranger's dialog 10 s after its last message; a little more for its timer.
 constexpr auto kExpiry = std::chrono::seconds(13);
+// How long the phone may take to work off a flood's backlog, at most.
+constexpr auto kBacklogBound = std::chrono::minutes(5);
+// What the phone's trace shows of each message that it handles from the stranger.
+const std::string kStrangerReceived = std::string("RECEIVE << ") + kStrangerAddress + ":";
 
 std::uint64_t FloodSeed() {
     if (const char* given = std::getenv("RINGWELL_FLOOD_SEED"); given != nullptr && *given != '\0')
@@ -405,7 +405,8 @@ class StrangerFloodTest : public ::testing::Test {
         ASSERT_EQ(address.code, 0) << address.output;
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         const auto tone = network_.Folder().path() / "bob.wav";
-        ASSERT_TRUE(WriteToneWav(tone, kFarEndHz, 60));
+        // The agent hangs up when its sound file ends: the file outlasts the slowest run of the test.
+        ASSERT_TRUE(WriteToneWav(tone, kFarEndHz, kToneSeconds));
         auto settings = PeerAgent("bob", "bob-secret", 5081, 4445);
         settings.audioSource = "aufile," + tone.string();
         settings.audioPlayer = "alsa,default";
@@ -421,10 +422,16 @@ class StrangerFloodTest : public ::testing::Test {
         // The phone traces every message that it gets; its output is read all along, so that the flood's
         // trace never fills the pipe and stalls the phone behind it.
         reader_ = std::jthread([this](const std::stop_token& stop) {
+            std::size_t scanned = 0;
             while (!stop.stop_requested()) {
                 {
                     const std::lock_guard lock(outputMutex_);
                     phone_->Process().Drain();
+                    const std::string& output = phone_->Process().Output();
+                    if (output.find(kStrangerReceived, scanned) != std::string::npos)
+                        lastStrangerHandled_ = std::chrono::steady_clock::now();
+                    if (output.size() >= kStrangerReceived.size())
+                        scanned = output.size() - kStrangerReceived.size() + 1;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -432,6 +439,23 @@ class StrangerFloodTest : public ::testing::Test {
     }
 
     void TearDown() override { StopReading(); }
+
+    // Waits until the phone has handled the last of the stranger's messages and forgotten the dialogs that
+    // they opened; a phone built with a sanitizer works off a flood's backlog for seconds after it.
+    void AwaitStrangersForgotten() {
+        const auto bound = std::chrono::steady_clock::now() + kBacklogBound;
+        while (std::chrono::steady_clock::now() < bound) {
+            std::chrono::steady_clock::time_point last;
+            {
+                const std::lock_guard lock(outputMutex_);
+                last = lastStrangerHandled_;
+            }
+            if (std::chrono::steady_clock::now() >= last + kExpiry) return;
+            std::this_thread::sleep_until(std::min(last + kExpiry, bound));
+        }
+        ADD_FAILURE() << "the phone was still handling the stranger's messages after "
+                      << std::chrono::duration_cast<std::chrono::seconds>(kBacklogBound).count() << " s";
+    }
 
     void StopReading() {
         if (!reader_.joinable()) return;
@@ -452,7 +476,7 @@ class StrangerFloodTest : public ::testing::Test {
     void Call() {
         NamespacePhone dialer(network_.Namespace(), home_.path(), "", {std::string("sip:bob@") + kDomain});
         ASSERT_EQ(dialer.Process().WaitForExit(std::chrono::seconds(30)), 255) << dialer.Process().Output();
-        ASSERT_TRUE(bob_->WaitForEvent("CALL_INCOMING", kNextCallBound)) << bob_->Log() << PhoneLog();
+        ASSERT_TRUE(bob_->WaitForEvent("CALL_INCOMING", kCallBound)) << bob_->Log() << PhoneLog();
         ASSERT_TRUE(bob_->Command("accept"));
         ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_->Log() << PhoneLog();
         ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
@@ -513,6 +537,8 @@ class StrangerFloodTest : public ::testing::Test {
     TempFolder home_;
     std::unique_ptr<NamespacePhone> phone_;
     std::mutex outputMutex_;
+    // When the phone's trace last showed a message from the stranger; guarded by `outputMutex_`.
+    std::chrono::steady_clock::time_point lastStrangerHandled_;
     std::jthread reader_;
 };
 
@@ -560,11 +586,11 @@ TEST_F(StrangerFloodTest, CallKeepsItsSoundNextCallConnectsAndMemoryReturnsToIts
     }
     ExpectSoundBothWays("after the flood");
 
-    std::this_thread::sleep_for(kExpiry - (std::chrono::steady_clock::now() - ended));
+    AwaitStrangersForgotten();
     const long settled = ResidentKib(pid);
     // A second flood of other datagrams, and its dialogs left to expire too.
     EXPECT_GT(stranger.Flood(seed + 1, rtpPort), kDatagrams * 9 / 10);
-    std::this_thread::sleep_for(kExpiry);
+    AwaitStrangersForgotten();
     const long again = ResidentKib(pid);
     std::printf(
         "resident memory, KiB: %ld in the call, %ld after the flood, %ld once settled, %ld once "
