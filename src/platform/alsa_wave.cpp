@@ -1,7 +1,9 @@
 // The wave output and input over ALSA, and the devices that make them.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "platform/alsa_pcm.h"
 #include "platform/wave_devices.h"
@@ -14,6 +16,9 @@ namespace {
 // needs: the ideal fill of 210 ms and a block of 100 ms. Every millisecond more is heard as delay; a
 // raised panic fill is held to what fits. The caller fills no further.
 constexpr std::uint32_t kOutputBufferMilliseconds = 320;
+// How long a stream may seem to have played everything, its room unchanged, before it is taken to have
+// stalled: longer than the couple of seconds that an idle sound server can take to start rendering.
+constexpr auto kStallAfter = std::chrono::milliseconds(2500);
 // The input holds 1.8 s of recording between two passes before it overruns.
 constexpr std::uint32_t kInputBufferMilliseconds = 1800;
 
@@ -21,6 +26,8 @@ class AlsaWaveOut final : public WaveOut {
   public:
     WaveResult Open(int deviceId, std::uint32_t rate) override {
         written_ = 0;
+        played_ = 0;
+        dryFrom_.reset();
         return pcm_.Open(deviceId, SND_PCM_STREAM_PLAYBACK, rate, kOutputBufferMilliseconds);
     }
 
@@ -30,12 +37,9 @@ class AlsaWaveOut final : public WaveOut {
         while (!samples.empty()) {
             const snd_pcm_sframes_t taken = snd_pcm_writei(pcm_.handle(), samples.data(), samples.size());
             if (taken == -EAGAIN) {
-                // A sound server may leave a stream that has played everything with no room offered;
-                // nothing would be heard again. Such a stream holds nothing, so it is started afresh.
-                if (!recovered && Queued() == 0 && snd_pcm_drop(pcm_.handle()) == 0 &&
-                    snd_pcm_prepare(pcm_.handle()) == 0) {
+                // A stream that stalled holds nothing, so it is started afresh.
+                if (!recovered && Stalled(Measure()) && StartAfresh()) {
                     recovered = true;
-                    played_ = written_;
                     continue;
                 }
                 break;  // the ring buffer is full: the rest would only add delay
@@ -56,23 +60,9 @@ class AlsaWaveOut final : public WaveOut {
 
     std::uint32_t Queued() override {
         if (!pcm_.IsOpen()) return 0;
-        snd_pcm_sframes_t delay = 0;
-        const snd_pcm_state_t state = snd_pcm_state(pcm_.handle());
-        const bool streaming = state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_PAUSED ||
-                               state == SND_PCM_STATE_PREPARED;
-        // A stream that ran dry holds nothing: the next write restarts it.
-        if (!streaming || snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0) delay = 0;
-        std::uint64_t queued = static_cast<std::uint64_t>(delay);
-        // A sound server can tell a delay that runs ahead of what it has played: a stream that has just
-        // started seems nearly empty while its buffer offers no room. What fills the buffer is queued as
-        // well, or the caller would write blocks that the device refuses and fill that nobody needs.
-        const snd_pcm_sframes_t room = delay > 0 ? snd_pcm_avail(pcm_.handle()) : -1;
-        if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < pcm_.bufferFrames())
-            queued =
-                std::max<std::uint64_t>(queued, pcm_.bufferFrames() - static_cast<snd_pcm_uframes_t>(room));
-        if (queued > written_) queued = written_;
-        played_ = written_ - queued;
-        return static_cast<std::uint32_t>(queued);
+        const Fill fill = Measure();
+        if (Stalled(fill) && StartAfresh()) return 0;
+        return static_cast<std::uint32_t>(fill.queued);
     }
 
     std::uint32_t Capacity() override { return static_cast<std::uint32_t>(pcm_.bufferFrames()); }
@@ -103,14 +93,75 @@ class AlsaWaveOut final : public WaveOut {
         snd_pcm_drop(pcm_.handle());
         snd_pcm_prepare(pcm_.handle());
         written_ = played_;
+        dryFrom_.reset();
     }
 
     void Close() override { pcm_.Close(); }
 
   private:
+    struct Fill {
+        std::uint64_t queued = 0;
+        // The stream runs and says that it has played everything, yet its buffer is not empty.
+        bool dry = false;
+        snd_pcm_sframes_t room = 0;
+    };
+
+    // How much of what was written is still to be played.
+    Fill Measure() {
+        Fill fill;
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.handle());
+        // A stream that ran dry holds nothing: the next write restarts it.
+        if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PAUSED &&
+            state != SND_PCM_STATE_PREPARED) {
+            played_ = written_;
+            return fill;
+        }
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm_.handle(), &delay) < 0 || delay < 0) delay = 0;
+        fill.queued = static_cast<std::uint64_t>(delay);
+        // A sound server tells a delay that it reckons by the clock, while its buffer gives room only as
+        // the server takes what is in it, in bursts: the delay can reach 0 while the buffer is still
+        // nearly full. What fills the buffer is queued as well. A stream that is dropped because its
+        // delay came to 0 would lose all of that unheard, and a write into it would be refused.
+        const snd_pcm_sframes_t room = snd_pcm_avail(pcm_.handle());
+        fill.room = room;
+        if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < pcm_.bufferFrames()) {
+            fill.queued = std::max<std::uint64_t>(fill.queued,
+                                                  pcm_.bufferFrames() - static_cast<snd_pcm_uframes_t>(room));
+            fill.dry = state == SND_PCM_STATE_RUNNING && delay == 0;
+        }
+        fill.queued = std::min(fill.queued, written_);
+        played_ = written_ - fill.queued;
+        return fill;
+    }
+
+    // A sound server may leave a stream that has played everything with no room offered, and nothing
+    // would be heard again. A stream that says so while its room stays the same for longer than a sound
+    // server takes to start has stalled.
+    bool Stalled(const Fill& fill) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!fill.dry || !dryFrom_ || fill.room != dryRoom_) {
+            dryFrom_ = fill.dry ? std::optional(now) : std::nullopt;
+            dryRoom_ = fill.room;
+            return false;
+        }
+        return now - *dryFrom_ >= kStallAfter;
+    }
+
+    // A stalled stream holds nothing: it is started afresh. True when it was.
+    bool StartAfresh() {
+        dryFrom_.reset();
+        if (snd_pcm_drop(pcm_.handle()) < 0 || snd_pcm_prepare(pcm_.handle()) < 0) return false;
+        played_ = written_;
+        return true;
+    }
+
     AlsaPcm pcm_;
     std::uint64_t written_ = 0;
     std::uint64_t played_ = 0;
+    // Since when the stream has looked stalled, with this much room.
+    std::optional<std::chrono::steady_clock::time_point> dryFrom_;
+    snd_pcm_sframes_t dryRoom_ = 0;
 };
 
 class AlsaWaveIn final : public WaveIn {
