@@ -59,6 +59,7 @@ constexpr bool kMemoryIsThePhones = true;
 #endif
 // The phone forgets an idle stranger's dialog 10 s after its last message; a little more for its timer.
 constexpr auto kExpiry = std::chrono::seconds(13);
+constexpr auto kSpeechReplayAfter = std::chrono::seconds(20);
 // How long the phone may take to work off a flood's backlog, at most.
 constexpr auto kBacklogBound = std::chrono::minutes(5);
 // What the phone's trace shows of each message that it handles from the stranger.
@@ -480,6 +481,15 @@ class StrangerFloodTest : public ::testing::Test {
         ASSERT_TRUE(bob_->Command("accept"));
         ASSERT_TRUE(bob_->WaitForEvent("CALL_ESTABLISHED", kCallBound)) << bob_->Log() << PhoneLog();
         ASSERT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
+        speechStarted_ = std::chrono::steady_clock::now();
+    }
+
+    // The speech lasts 30 s, less than a slow run takes from the call to its last measurement: it is
+    // played again once most of it has been heard.
+    void KeepTalking() {
+        if (std::chrono::steady_clock::now() - speechStarted_ < kSpeechReplayAfter) return;
+        EXPECT_TRUE(pulse_.Play(kSpeech, kMicrophoneSink));
+        speechStarted_ = std::chrono::steady_clock::now();
     }
 
     // Three seconds of what each side hears, which a null sink that was idle may take longer to render:
@@ -487,6 +497,7 @@ class StrangerFloodTest : public ::testing::Test {
     // did; with `expect`, a side that did not is a failure.
     bool SoundBothWays(const std::string& when, bool expect) {
         SCOPED_TRACE(when);
+        KeepTalking();
         EXPECT_TRUE(pulse_.StartRecording(kSpeakerSink));
         EXPECT_TRUE(pulse_.StartRecording(kPeerSink));
         EXPECT_TRUE(pulse_.WaitForRecorded(3 * kRate, kCallBound, kSpeakerSink));
@@ -537,6 +548,7 @@ class StrangerFloodTest : public ::testing::Test {
     TempFolder home_;
     std::unique_ptr<NamespacePhone> phone_;
     std::mutex outputMutex_;
+    std::chrono::steady_clock::time_point speechStarted_;
     // When the phone's trace last showed a message from the stranger; guarded by `outputMutex_`.
     std::chrono::steady_clock::time_point lastStrangerHandled_;
     std::jthread reader_;
