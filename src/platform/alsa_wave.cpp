@@ -103,6 +103,7 @@ class AlsaWaveOut final : public WaveOut {
         std::uint64_t queued = 0;
         // The stream runs and says that it has played everything, yet its buffer is not empty.
         bool dry = false;
+        // The room that the buffer offers; negative when the device cannot tell.
         snd_pcm_sframes_t room = 0;
     };
 
