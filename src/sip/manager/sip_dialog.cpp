@@ -100,6 +100,13 @@ bool CSipDialog::HasLiveTransaction() const {
     });
 }
 
+bool CSipDialog::AwaitsAckOfAnswer() const {
+    return std::any_of(transactions.begin(), transactions.end(), [](const auto& t) {
+        return t->IsServer() && t->method == SipMethod::Invite && t->IsSuccess() && !t->acknowledged &&
+               !t->foreignDialog;
+    });
+}
+
 void CSipDialog::PostRequest(const CLineRecord& record) {
     if (closed) return;
     if (record.kind == RequestKind::None) return;
@@ -154,7 +161,10 @@ void CSipDialog::ProcessRequests() {
         }
     }
     if (requests.empty()) return;
-    if (FirstOpenTransaction() == nullptr) StartNextRequest();
+    // Until our 2xx to an INVITE is acknowledged the caller may not know the dialog yet: a request of ours
+    // could overtake the answer, and a re-INVITE would cross that INVITE (RFC 3261 14.1 and 15). The ACK,
+    // or the answer's time-out, lets the queue go on.
+    if (FirstOpenTransaction() == nullptr && !AwaitsAckOfAnswer()) StartNextRequest();
 }
 
 void CSipDialog::StartNextRequest() {
@@ -326,6 +336,9 @@ void CSipDialog::Tick(std::uint64_t now, bool force) {
                                             [t](const auto& owned) { return owned.get() == t; });
         if (stillThere) t->OnTimer(now);
     }
+    // A queue held back for an ACK goes on once the answer's time-out has given up on it.
+    if (!closed && !requests.empty() && FirstOpenTransaction() == nullptr && !AwaitsAckOfAnswer())
+        StartNextRequest();
     if (!force && lastTick != 0 && lastTick + kPurgeEveryMs > now) return;
     lastTick = now;
     std::erase_if(transactions, [now](const std::unique_ptr<CSipTransaction>& t) {

@@ -77,6 +77,7 @@ class CSipDialog {
   private:
     void StartNextRequest();
     [[nodiscard]] CSipTransaction* FirstOpenTransaction();
+    [[nodiscard]] bool AwaitsAckOfAnswer() const;
 };
 
 }  // namespace ringwell

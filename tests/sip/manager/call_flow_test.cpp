@@ -123,6 +123,53 @@ TEST_F(CallTest, AnAnswerWithoutAckIsResentThenHungUpAndAnAckedOneStays) {
     }
 }
 
+// Until the caller acknowledges our answer it may not know the dialog: a hold or a BYE sent at once can
+// overtake the 200 through a proxy, and the caller refuses it as a call it does not have (481).
+TEST_F(CallTest, ARequestOnAnAnsweredCallWaitsForTheAnswersAck) {
+    struct Case {
+        const char* name;
+        bool hangUp;  // else the call is held, by choosing the other line
+        bool acked;
+        SipMethod sent;
+    };
+    for (const Case& c : {Case{"hold, then the ACK", false, true, SipMethod::Invite},
+                          Case{"hang-up, then the ACK", true, true, SipMethod::Bye},
+                          Case{"hang-up, and no ACK", true, false, SipMethod::Bye}}) {
+        SCOPED_TRACE(c.name);
+        wire_.sent.clear();
+        const std::string callId = std::string("wait-") + c.name + "@127.0.0.3";
+        const std::string ourTag = Ring(callId);
+        ASSERT_FALSE(ourTag.empty());
+        manager_.Calls().SelectLine(LineId(2));
+        ASSERT_EQ(State(2), CallState::Connected);
+        if (c.hangUp)
+            manager_.Calls().HangUp(LineId(2));
+        else
+            manager_.Calls().SelectLine(LineId(1));
+        Advance(1000);
+        EXPECT_EQ(Count(c.sent), 0);
+
+        if (c.acked) {
+            Inject(Incoming("ACK", callId, "1", ourTag));
+        } else {
+            Advance(31000);
+        }
+        const auto request = LastSent(c.sent);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->callId, callId);
+        EXPECT_EQ(request->to->Tag(), "bobtag");
+        Inject(Answer(*request, 200, "OK"));
+        if (c.sent == SipMethod::Invite) {
+            EXPECT_EQ(State(2), CallState::OnHold);
+            manager_.Calls().HangUp(LineId(2));
+            if (const auto bye = LastSent(SipMethod::Bye)) Inject(Answer(*bye, 200, "OK"));
+            manager_.Calls().SelectLine(LineId::None());
+        }
+        EXPECT_EQ(manager_.Calls().FindLine(LineId(2)), nullptr);
+        Advance(5000);
+    }
+}
+
 TEST_F(CallTest, ABusyPeerFailsTheCallWithItsStatus) {
     const CSipMessage invite = Dial();
     Inject(Answer(invite, 486, "Busy Here"));
