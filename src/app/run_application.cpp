@@ -197,6 +197,7 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeSipManager() {
     services.connectionServer = &connectionServer_;
     services.localAddress = [this] { return GetSipListenAddress(); };
     services.natAddress = [this] { return GetNatFirewallAddress(); };
+    services.rtpAddress = [this] { return GetRtpListenAddress(); };
     services.nameServers = [this] { return GetDnsServers(); };
     services.reloadNetworkSettings = [this] { LoadNetworkSettings(); };
     return ComponentPtr<CVsThreadComponent>(MakeComponent<CSipManagerComponent>(std::move(services)));

@@ -116,9 +116,9 @@ CSipLine& CallControl::MakeLine(LineId line, std::uint32_t account, std::optiona
     if (callId) {
         made = std::make_unique<CSipLine>(line, account, *callId, codecs, manager_.Now());
     } else {
-        made = std::make_unique<CSipLine>(line, account,
-                                          manager_.LineUri(static_cast<std::int32_t>(account)).Host().view(),
-                                          codecs, manager_.Now());
+        made = std::make_unique<CSipLine>(
+            line, account, manager_.LineUri(static_cast<std::int32_t>(account), {}).Host().view(), codecs,
+            manager_.Now());
     }
     lines_.push_back(std::move(made));
     return *lines_.back();

@@ -28,8 +28,11 @@ class ISipDialogHost {
   public:
     [[nodiscard]] virtual std::uint64_t Now() const = 0;
     [[nodiscard]] virtual const SipSettings& Settings() const = 0;
-    // The line's own URI and Contact entry for the account slot.
-    [[nodiscard]] virtual CSipUri LineUri(std::int32_t slot) = 0;
+    // The line's own URI for the account slot, where a message to the address toward shows the phone
+    // (Contact); the same with "rport" when so configured (the Via's sent-by); and the account's address
+    // of record (From).
+    [[nodiscard]] virtual CSipUri LineUri(std::int32_t slot, const CVsInetAddress& toward) = 0;
+    [[nodiscard]] virtual CSipUri ViaAddress(std::int32_t slot, const CVsInetAddress& toward) = 0;
     [[nodiscard]] virtual CContactBinding LineContact(std::int32_t slot) = 0;
     [[nodiscard]] virtual LineCredentials Credentials(std::int32_t slot) = 0;
     [[nodiscard]] virtual bool IsDirectDial(std::int32_t slot) = 0;

@@ -90,6 +90,7 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
                 .clock = [] { return VsGetTickCount64(); },
                 .localAddress = std::move(local),
                 .natAddress = std::move(nat),
+                .rtpAddress = services_.rtpAddress,
             });
             sip_->Start();
             watcher_ = MakeComponent<CSipWorkerThread>(ComponentPtr<ISipManager>(&proxy_));

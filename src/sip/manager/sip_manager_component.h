@@ -22,6 +22,7 @@ struct SipManagerServices {
     CVsConnectionServer* connectionServer = nullptr;
     std::function<CVsInetAddress()> localAddress;
     std::function<CVsInetAddress()> natAddress;
+    std::function<CVsInetAddress()> rtpAddress;
     std::function<AddressList()> nameServers;
     // Has the application look at the device's addresses again, after they changed.
     std::function<void()> reloadNetworkSettings;

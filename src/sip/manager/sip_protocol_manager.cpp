@@ -52,6 +52,7 @@ CSipProtocolManager::CSipProtocolManager(SipManagerDeps deps)
       clock_(std::move(deps.clock)),
       localAddress_(std::move(deps.localAddress)),
       natSource_(std::move(deps.natAddress)),
+      rtpSource_(deps.rtpAddress ? std::move(deps.rtpAddress) : localAddress_),
       transport_(deps.wire, deps.peers, clock_),
       releaseFreeMemory_(deps.releaseFreeMemory ? std::move(deps.releaseFreeMemory)
                                                 : std::function<void()>(platform::ReleaseFreeMemory)),
@@ -118,7 +119,9 @@ void CSipProtocolManager::ReloadSipSettings() {
     const CVsInetAddress before = transport_.LocalAddress();
     const CVsInetAddress now = SipAddress();
     LoadSettings();
-    keepAliveMs_ = std::max(keepAliveMs_, settings_.keepAliveMs);
+    // The setting as it stands now, lower or higher: the NAT's next binding lifetime raises it again
+    // when the binding needs no more.
+    keepAliveMs_ = settings_.keepAliveMs;
     codecs_ = LoadCodecTable(store_);
     natAddress_ = natSource_();
     // Only a new address closes the socket; its loss report then listens again on the new one. A reload
@@ -176,7 +179,7 @@ void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
     }
     if (derivePorts_) ReloadSipSettings();
     natAddress_ = natSource_();
-    CVsInetAddress rtp = localAddress_();
+    CVsInetAddress rtp = rtpSource_();
     if (derivePorts_) rtp.SetPort(DerivePortFromAddress(rtp.GetAddress(), 2));
     peers_.UiDiagnostic(
         CVsString("SIP: " + std::string(transport_.LocalAddress().ToNumericString().view()) + "\r\n"));
@@ -382,38 +385,32 @@ void CSipProtocolManager::SendStatelessResponse(const CSipMessage& request, cons
 
 // ---- what dialogs ask ----
 
-CSipUri CSipProtocolManager::LineUri(std::int32_t slot) {
-    const CSipAccount& account = Account(slot);
-    CVsInetAddress local = transport_.LocalAddress();
-    // Behind a NAT that keeps one mapped port, the phone is reached on the port discovery found.
-    if (externalPort_ != 0 && !natAddress_.IsEmpty())
-        local = CVsInetAddress(natAddress_.GetAddress(), externalPort_);
-    // Through the tunnel the phone is reached at the server's address, on its SIP channel.
-    if (IsTunnelled() && !tunnelServer_.IsEmpty() && tunnelServer_.GetPort() != 0) local = tunnelServer_;
-    CSipUri uri;
-    uri.ClearComponents();
-    if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());
-    uri.SetComponent(SIPURI_HOST, local.ToNumericString(false).view());
-    uri.SetComponent(SIPURI_PORT, CVsString::FromUInt(local.GetPort() != 0 ? local.GetPort() : 5060).view());
-    uri.SetExplicitPort();
-    uri.ApplyDefaults();
-    return uri;
+CSipUri CSipProtocolManager::OwnAddress(std::int32_t slot, const CVsInetAddress& toward, bool rport) {
+    CSipRegistration* registration = registrar_->Registration(slot);
+    if (registration == nullptr && slot != 0) registration = registrar_->Registration(0);
+    // The account's proxy caches live in its registration; the default account has none to keep.
+    CSipAccount unregistered;
+    CSipAccount& account = registration != nullptr ? registration->account : unregistered;
+    const CVsInetAddress local = transport_.LocalAddress();
+    // Until the NAT discovery has found the public address, the phone can only name its own.
+    const bool natKnown = !natAddress_.IsEmpty();
+    return account.BuildViaAddress(static_cast<FirewallType>(firewallType_), tunnelServer_,
+                                   natKnown ? natAddress_ : local, local, rport, toward,
+                                   natKnown ? externalPort_ : 0, resolver_);
+}
+
+CSipUri CSipProtocolManager::LineUri(std::int32_t slot, const CVsInetAddress& toward) {
+    return OwnAddress(slot, toward, false);
+}
+
+CSipUri CSipProtocolManager::ViaAddress(std::int32_t slot, const CVsInetAddress& toward) {
+    return OwnAddress(slot, toward, settings_.rport);
 }
 
 CContactBinding CSipProtocolManager::LineContact(std::int32_t slot) {
-    const CSipAccount& account = Account(slot);
-    CSipUri uri = LineUri(slot);
-    // Towards a proxy the phone is known by its address of record.
-    if (!account.GetDirectDialIP() && !account.GetDomain().IsEmpty()) {
-        uri = CSipUri();
-        uri.ClearComponents();
-        if (!account.GetUsername().IsEmpty()) uri.SetComponent(SIPURI_USER, account.GetUsername().view());
-        uri.SetComponent(SIPURI_HOST, account.GetDomain().view());
-        uri.ApplyDefaults();
-    }
-    CContactBinding binding(uri);
-    if (!account.GetDisplayName().IsEmpty()) binding.SetDisplayName(account.GetDisplayName().view());
-    return binding;
+    return Account(slot).BuildAddressOfRecord(static_cast<FirewallType>(firewallType_),
+                                              IsTunnelled() ? tunnelServer_ : CVsInetAddress(),
+                                              transport_.LocalAddress());
 }
 
 LineCredentials CSipProtocolManager::Credentials(std::int32_t slot) {

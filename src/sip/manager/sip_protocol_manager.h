@@ -41,6 +41,8 @@ struct SipManagerDeps {
     // The device's address with the SIP port, and its public (NAT) address.
     std::function<CVsInetAddress()> localAddress;
     std::function<CVsInetAddress()> natAddress;
+    // The device's address with the RTP port, for the diagnostics; the SIP address when null.
+    std::function<CVsInetAddress()> rtpAddress{};
     // The look-ups of the STUN servers for port discovery; the system's when null.
     IStunNetwork* stunNetwork = nullptr;
     // Gives the memory the program has freed back to the system; the C library's when null.
@@ -85,6 +87,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     void OnLocalAddressChanged();
     void SetFirewallType(std::uint32_t type);
     void SetTunnelServer(const CVsInetAddress& server);
+    // The NAT keeps a binding this long: keep-alives come at three quarters of it, never more often than
+    // "settings:FrequencySendUDPKeepAliveMessagesToProxy" asks.
     void SetKeepAliveInterval(std::uint32_t bindingLifetimeMs);
     void SetCodecEnabled(std::uint32_t internalType, bool enabled);
 
@@ -128,7 +132,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     // ISipDialogHost.
     [[nodiscard]] std::uint64_t Now() const override { return clock_(); }
     [[nodiscard]] const SipSettings& Settings() const override { return settings_; }
-    [[nodiscard]] CSipUri LineUri(std::int32_t slot) override;
+    [[nodiscard]] CSipUri LineUri(std::int32_t slot, const CVsInetAddress& toward) override;
+    [[nodiscard]] CSipUri ViaAddress(std::int32_t slot, const CVsInetAddress& toward) override;
     [[nodiscard]] CContactBinding LineContact(std::int32_t slot) override;
     [[nodiscard]] LineCredentials Credentials(std::int32_t slot) override;
     [[nodiscard]] bool IsDirectDial(std::int32_t slot) override;
@@ -152,6 +157,9 @@ class CSipProtocolManager final : public ISipDialogHost {
   private:
     // The device's address, with the port derived from it when so configured.
     [[nodiscard]] CVsInetAddress SipAddress() const;
+    // Where the far end reaches the phone, by the account's rules for the firewall type and the address
+    // it writes to.
+    [[nodiscard]] CSipUri OwnAddress(std::int32_t slot, const CVsInetAddress& toward, bool rport);
     void LoadSettings();
     void SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source, int code);
     void ExpireDialogs(std::uint64_t now);
@@ -163,6 +171,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     std::function<std::uint64_t()> clock_;
     std::function<CVsInetAddress()> localAddress_;
     std::function<CVsInetAddress()> natSource_;
+    std::function<CVsInetAddress()> rtpSource_;
     SipTransport transport_;
     SipSettings settings_;
     SipLineCounts lineCounts_;

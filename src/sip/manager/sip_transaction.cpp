@@ -294,22 +294,17 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
 
     CSipMessage message(sent, uri);
     message.useCompactHeaders = host.Settings().compactMessages;
-    CSipUri via = host.LineUri(d.slot);
-    via.ClearComponent(SIPURI_USER);
-    via.ClearComponent(SIPURI_PASSWORD);
-    via.ClearParameters();
-    via.ClearHeaders();
+    CSipUri via = host.ViaAddress(d.slot, destination);
     via.SetParameter("branch", (sent == SipMethod::Ack && IsSuccess() ? ackBranch : branch).view());
-    if (host.Settings().rport) via.SetParameter("rport", "", true);
     message.AddVia(via);
     message.hasMaxForwards = true;
     message.maxForwards = 70;
     if (sent == SipMethod::Register) {
-        CContactBinding contact(host.LineUri(d.slot));
+        CContactBinding contact(host.LineUri(d.slot, destination));
         contact.SetDisplayName(host.LineContact(d.slot).DisplayName().view());
         message.AddContact(contact);
     } else if (sent != SipMethod::Cancel) {
-        message.AddContactUri(host.LineUri(d.slot));
+        message.AddContactUri(host.LineUri(d.slot, destination));
     }
     if (!routeSet.empty()) {
         BindingList routes = routeSet;
@@ -596,7 +591,7 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
         response.AddContactUri(record.forwardTarget);
     } else if (status > 100) {
         if (d.slot < 0) return;
-        response.AddContactUri(host.LineUri(d.slot));
+        response.AddContactUri(host.LineUri(d.slot, peer));
     }
     response.SetFrom(remote);
     response.SetTo(local);

@@ -59,7 +59,7 @@ TEST_F(PortDiscovery, BehindASingleMappedPortTheFoundPortIsTheLinesOwn) {
     EXPECT_EQ(discovering_.ExternalSipPort(), 41000);
     EXPECT_NE(peers_.diagnostics.find("Discovered external SIP port on symmetric firewall: 41000"),
               std::string::npos);
-    EXPECT_EQ(discovering_.LineUri(0).Port(), "41000");
+    EXPECT_EQ(discovering_.LineUri(0, {}).Port(), "41000");
     now_ += 250;
     discovering_.OnTimer();
     EXPECT_EQ(Count(SipMethod::Register), 1);
