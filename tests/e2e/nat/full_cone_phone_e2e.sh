@@ -21,6 +21,8 @@ command -v turnserver >/dev/null || fail "turnserver (coturn) is not installed"
 command -v nft >/dev/null || fail "nft (nftables) is not installed"
 command -v python3 >/dev/null || fail "python3 is not installed"
 [ -x "$program" ] || fail "no phone at $program"
+# shellcheck source=nat_world.sh
+source "$(dirname "$0")/nat_world.sh"
 
 tag=$$
 client=rwcone-c-$tag
@@ -39,16 +41,12 @@ stop() {
 cleanup() {
     local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+    [ -n "${stun_pid:-}" ] && stop "$stun_pid"
     for ns in "$client" "$router" "$server"; do ip netns del "$ns" 2>/dev/null; done
-    rm -rf "/etc/netns/$client"; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+    rm -rf "/etc/netns/$client"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-
-run_in() {
-    local ns=$1
-    shift
-    ip netns exec "$ns" "$@"
-}
 
 # wait_for <file> <extended regular expression> <tenths of a second>
 wait_for() {
@@ -60,21 +58,8 @@ wait_for() {
     return 1
 }
 
-for ns in "$client" "$router" "$server"; do
-    ip netns add "$ns" || fail "cannot make namespace $ns"
-    run_in "$ns" ip link set lo up
-done
-ip link add c0 netns "$client" type veth peer name r0 netns "$router" || fail "no veth pair"
-ip link add r1 netns "$router" type veth peer name s0 netns "$server" || fail "no veth pair"
-run_in "$router" ip addr add 10.0.0.1/24 dev r0
-run_in "$router" ip addr add 198.51.100.254/24 dev r1
-run_in "$router" ip link set r0 up
-run_in "$router" ip link set r1 up
-run_in "$router" sysctl -qw net.ipv4.ip_forward=1
-for address in 198.51.100.1 198.51.100.2 198.51.100.3; do run_in "$server" ip addr add $address/24 dev s0; done
-run_in "$server" ip link set s0 up
+make_nat_world 198.51.100.1 198.51.100.2 198.51.100.3
 run_in "$client" ip addr add 10.0.0.2/24 dev c0
-run_in "$client" ip link set c0 up
 run_in "$client" ip route add default via 10.0.0.1
 # Every address and port of the phone is reachable from anywhere at the NAT's one public address.
 echo '
@@ -86,16 +71,11 @@ table ip nat {
 mkdir -p "/etc/netns/$client"
 echo "nameserver 198.51.100.3" >"/etc/netns/$client/resolv.conf"
 
-run_in "$server" turnserver -n --no-cli --stun-only --no-tls --no-dtls -L 198.51.100.1 -L 198.51.100.2 \
-    --listening-port 3478 --alt-listening-port 3479 --log-file stdout --simple-log >"$work/turn.log" 2>&1 &
+start_stun_server
+# Started straight, not through a function, so that the process id is the program's own.
+ip netns exec "$server" python3 "$registrar" --address 198.51.100.3 >"$work/registrar.log" 2>&1 &
 pids+=($!)
-run_in "$server" python3 "$registrar" --address 198.51.100.3 >"$work/registrar.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    run_in "$server" ss -Hunl | grep -q '198.51.100.2:3479' && grep -q LISTENING "$work/registrar.log" && break
-    sleep 0.1
-done
-run_in "$server" ss -Hunl | grep -q '198.51.100.2:3479' || fail "turnserver does not listen on both addresses"
+wait_for "$work/registrar.log" LISTENING 100
 grep -q LISTENING "$work/registrar.log" || fail "the registrar does not listen"
 
 home=$work/home
@@ -119,10 +99,8 @@ PrimarySTUNServer=198.51.100.1
 SendUDPKeepAliveMessagesToProxy=1
 FrequencySendUDPKeepAliveMessagesToProxy=2500
 EOF
-phone() {
-    run_in "$client" env XDG_CONFIG_HOME="$home" DISPLAY= WAYLAND_DISPLAY= "$program" -headless "$@"
-}
-phone >"$work/phone.log" 2>&1 &
+phone=(env XDG_CONFIG_HOME="$home" DISPLAY= WAYLAND_DISPLAY= "$program" -headless)
+ip netns exec "$client" "${phone[@]}" >"$work/phone.log" 2>&1 &
 pids+=($!)
 
 wait_for "$work/registrar.log" '^REGISTER ' 300 || fail "no REGISTER reached the registrar"
@@ -133,7 +111,7 @@ register=$(grep -m1 '^REGISTER ' "$work/registrar.log")
 echo "ok: $register"
 
 # A later start hands the running phone the address to call.
-phone sip:bob@example.test >"$work/later.log" 2>&1
+run_in "$client" "${phone[@]}" sip:bob@example.test >"$work/later.log" 2>&1
 wait_for "$work/registrar.log" '^INVITE ' 100 || fail "no INVITE reached the registrar"
 invite=$(grep -m1 '^INVITE ' "$work/registrar.log")
 [ "$invite" = "INVITE via=198.51.100.254:5070 contact=sip:alice@198.51.100.254:5070 from=sip:alice@example.test:5070 sdp=198.51.100.254" ] ||
@@ -151,7 +129,7 @@ before=$(count)
 for _ in $(seq 100); do [ $(($(count) - before)) -ge 3 ] && break; sleep 0.1; done
 [ $(($(count) - before)) -ge 3 ] || fail "keep-alives do not come every 2.5 s"
 for gap in $(gaps $((before + 1))); do
-    [ "$gap" -ge 2000 ] && [ "$gap" -le 3500 ] || fail "a keep-alive gap of $gap ms where 2500 were asked"
+    if [ "$gap" -lt 2000 ] || [ "$gap" -gt 3500 ]; then fail "a keep-alive gap of $gap ms where 2500 were asked"; fi
 done
 echo "ok: keep-alives every 2500 ms: $(gaps $((before + 1)))"
 

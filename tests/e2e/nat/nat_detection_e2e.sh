@@ -14,58 +14,31 @@ fail() {
 command -v turnserver >/dev/null || fail "turnserver (coturn) is not installed"
 command -v nft >/dev/null || fail "nft (nftables) is not installed"
 [ -x "$probe" ] || fail "no probe at $probe"
+# shellcheck source=nat_world.sh
+source "$(dirname "$0")/nat_world.sh"
 
 tag=$$
 client=rwnat-c-$tag
 router=rwnat-r-$tag
 server=rwnat-s-$tag
 work=$(mktemp -d)
-turn_pid=
+stun_pid=
 
 cleanup() {
-    if [ -n "$turn_pid" ]; then
-        kill "$turn_pid" 2>/dev/null
+    if [ -n "$stun_pid" ]; then
+        kill "$stun_pid" 2>/dev/null
         # The server may take a moment to end; it is not left running.
-        for _ in $(seq 50); do kill -0 "$turn_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$turn_pid" 2>/dev/null
-        wait "$turn_pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$stun_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$stun_pid" 2>/dev/null
+        wait "$stun_pid" 2>/dev/null
     fi
     for ns in "$client" "$router" "$server"; do ip netns del "$ns" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-run_in() {
-    local ns=$1
-    shift
-    ip netns exec "$ns" "$@"
-}
-
-for ns in "$client" "$router" "$server"; do
-    ip netns add "$ns" || fail "cannot make namespace $ns"
-    run_in "$ns" ip link set lo up
-done
-ip link add c0 netns "$client" type veth peer name r0 netns "$router" || fail "no veth pair"
-ip link add r1 netns "$router" type veth peer name s0 netns "$server" || fail "no veth pair"
-run_in "$router" ip addr add 10.0.0.1/24 dev r0
-run_in "$router" ip addr add 198.51.100.254/24 dev r1
-run_in "$router" ip link set r0 up
-run_in "$router" ip link set r1 up
-run_in "$router" sysctl -qw net.ipv4.ip_forward=1
-run_in "$server" ip addr add 198.51.100.1/24 dev s0
-run_in "$server" ip addr add 198.51.100.2/24 dev s0
-run_in "$server" ip link set s0 up
-run_in "$client" ip link set c0 up
-
-ip netns exec "$server" turnserver -n --no-cli --stun-only --no-tls --no-dtls -L 198.51.100.1 -L 198.51.100.2 \
-    --listening-port 3478 --alt-listening-port 3479 --log-file stdout --simple-log >"$work/turn.log" 2>&1 &
-turn_pid=$!
-for _ in $(seq 100); do
-    run_in "$server" ss -Hunl | grep -q '198.51.100.2:3479' && break
-    kill -0 "$turn_pid" 2>/dev/null || fail "turnserver ended: $(tail -5 "$work/turn.log")"
-    sleep 0.1
-done
-run_in "$server" ss -Hunl | grep -q '198.51.100.2:3479' || fail "turnserver does not listen on both addresses"
+make_nat_world 198.51.100.1 198.51.100.2
+start_stun_server
 
 failures=0
 # run_case <name> <namespace> <client address or -> <expected type> <expected address or -> <nft rules>
