@@ -9,11 +9,10 @@
 namespace ringwell::testing {
 namespace {
 
-constexpr std::uint32_t kDevice = 0x0A000002;         // 10.0.0.2, behind the NAT
-constexpr std::uint32_t kPublic = 0xCB007105;         // 203.0.113.5, what the NAT shows
-constexpr std::uint32_t kFarProxy = 0xC633640A;       // 198.51.100.10, outside
-constexpr std::uint32_t kNearProxy = 0x0A000009;      // 10.0.0.9, on the device's own network
-constexpr std::uint32_t kOutboundProxy = 0xC633640B;  // 198.51.100.11
+constexpr std::uint32_t kDevice = 0x0A000002;     // 10.0.0.2, behind the NAT
+constexpr std::uint32_t kPublic = 0xCB007105;     // 203.0.113.5, what the NAT shows
+constexpr std::uint32_t kFarProxy = 0xC633640A;   // 198.51.100.10, outside
+constexpr std::uint32_t kNearProxy = 0x0A000009;  // 10.0.0.9, on the device's own network
 
 class OwnAddresses : public SipManagerTest {
   protected:
@@ -74,8 +73,8 @@ struct AddressCase {
     std::uint32_t firewall;
     bool domain;           // an account of a domain through its proxy, else one that dials directly
     bool natKnown = true;  // the NAT discovery found the public address
-    std::uint32_t proxy = kFarProxy;
-    const char* extra = "";  // further settings, "key=value"
+    std::uint32_t proxy = kFarProxy;  // the proxy, or the far end that a direct-dial account calls
+    const char* extra = "";           // further settings, "key=value"
     const char* from;
     const char* contactAndVia;
 };
