@@ -256,6 +256,9 @@ void CallControl::EndLine(CSipLine& line) {
 }
 
 void CallControl::DeleteRemoved(std::uint64_t now) {
+    // The passes hold line records across state changes, and a state change may select a line, which runs
+    // the line pass again: a record deleted inside a pass would be read after it was freed. So records are
+    // deleted only here, where no pass is running.
     std::erase_if(lines_, [now](const std::unique_ptr<CSipLine>& l) {
         return l->removed && l->removedAt + kRemovedLingerMs <= now;
     });
@@ -567,8 +570,9 @@ void CallControl::UpdateLineStates() {
         }
         if (in + candidates >= 2 && candidates > 0) SetConference(true);
     }
-    DeleteRemoved(manager_.Now());
-    // State changes may post requests that end or add lines; walk a copy of the list.
+    // State changes may post requests that end or add lines; walk a copy of the list. No line is deleted
+    // during the walk, nor in anything it calls: ended lines go only in DeleteRemoved, at the top of the
+    // manager's tick.
     std::vector<CSipLine*> current;
     for (auto& l : lines_) current.push_back(l.get());
     for (CSipLine* line : current) {

@@ -50,8 +50,13 @@ class CallControl {
     void SetForwardToVoiceMailDelay(std::uint32_t ms);
 
     void SetLineState(CSipLine& line, CallState state);
+    // The periodic passes. They never delete a line record, so a record found before a state change is
+    // still there after it.
     void UpdateLineStates();
     void IncomingPass(std::uint64_t now);
+    // Deletes the records of lines ended at least kRemovedLingerMs ago. Called only where no pass runs and
+    // no caller holds a record: first thing in the manager's tick.
+    void DeleteRemoved(std::uint64_t now);
     void EndLine(CSipLine& line);
     void Clear();
 
@@ -97,7 +102,6 @@ class CallControl {
     void SetConference(bool on);
     [[nodiscard]] bool IsConferenceReady() const;
     [[nodiscard]] bool HasEncryptedLine() const;
-    void DeleteRemoved(std::uint64_t now);
 
     CSipProtocolManager& manager_;
     std::vector<std::unique_ptr<CSipLine>> lines_;

@@ -234,6 +234,7 @@ void CSipProtocolManager::OnTimer() {
     const std::uint64_t now = clock_();
     transport_.Poll(now);
     registrar_->RunStartupStep(now);
+    calls_->DeleteRemoved(now);
     calls_->UpdateLineStates();
     calls_->IncomingPass(now);
     std::vector<CSipDialog*> current;

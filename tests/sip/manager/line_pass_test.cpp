@@ -75,6 +75,24 @@ TEST_F(LinePass, AutoAnswerTakesUpTheLineWhenNoneIsActive) {
     EXPECT_TRUE(LastResponse(200));
 }
 
+// The incoming pass answers a call by selecting its line, and selecting a line runs the line pass. An
+// ended line whose linger runs out just then (time moves on between the passes of one tick) stays until the
+// next tick: the incoming pass still walks it.
+TEST_F(LinePass, AnAutoAnswerAsAnEndedLinesLingerRunsOutLeavesItToTheNextTick) {
+    Ring();                                  // line 2 rings: the first record
+    manager_.Calls().SelectLine(LineId(1));  // a record for line 1 after it,
+    manager_.Calls().HangUp(LineId(1));      // ended at once; no line is active now
+    manager_.MutableSettings().autoAnswer = true;
+    manager_.MutableSettings().autoAnswerMs = 1000;
+    now_ += CallControl::kRemovedLingerMs;
+    manager_.Calls().IncomingPass(now_);
+    EXPECT_TRUE(LastResponse(200));
+    EXPECT_EQ(manager_.Calls().Lines().size(), 2U);
+    Advance(250);
+    ASSERT_EQ(manager_.Calls().Lines().size(), 1U);
+    EXPECT_EQ(manager_.Calls().Lines().front()->line, LineId(2));
+}
+
 TEST_F(LinePass, AByeThatIsNeverAnsweredStillEndsTheCall) {
     Connect();
     manager_.Calls().HangUp(LineId(1));
