@@ -92,5 +92,35 @@ TEST(ConnectionSinkProxy, DatagramsReachTheOwnersThreadInOrderWithTheirSenders) 
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
 
+// A flood while the owner's thread is busy: what fits in the backlog waits and reaches the owner in order;
+// the rest is dropped and counted, as a full socket buffer would drop it.
+TEST(ConnectionSinkProxy, DatagramsBeyondTheBacklogAreDroppedAndCounted) {
+    testing::OwnerThread owner;
+    std::promise<void> gone;
+    auto* sink = new RecordingSink(gone);
+    const auto backlog = DatagramBacklog::Create("test", {.datagrams = 100, .bytes = 1U << 20U});
+    auto proxy =
+        ConnectionSinkProxy::Create(ComponentPtr<IVsUnknown>::Adopt(sink), *sink, owner.Target(), backlog);
+
+    owner.Block();
+    for (std::uint16_t n = 0; n < 1000; ++n)
+        proxy->OnPacket(7, CVsInetAddress(0x7F000001u, n), std::vector<std::uint8_t>(500, 1));
+    EXPECT_EQ(backlog->Waiting(), 100u);
+    EXPECT_EQ(backlog->WaitingBytes(), 100u * 500u);
+    EXPECT_EQ(backlog->Dropped(), 900u);
+    owner.Release();
+    owner.Stop();
+
+    const auto packets = sink->Packets();
+    ASSERT_EQ(packets.size(), 100u);
+    for (std::uint16_t n = 0; n < 100; ++n)
+        EXPECT_EQ(packets[n].source, CVsInetAddress(0x7F000001u, n).ToString());
+    // Every place came back with its call.
+    EXPECT_EQ(backlog->Waiting(), 0u);
+    EXPECT_EQ(backlog->WaitingBytes(), 0u);
+    EXPECT_EQ(backlog->Dropped(), 900u);
+    proxy.reset();
+}
+
 }  // namespace
 }  // namespace ringwell

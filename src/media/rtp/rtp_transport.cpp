@@ -6,7 +6,7 @@ ConnectionServerRtpTransport::ConnectionServerRtpTransport(CVsConnectionServer& 
     : server_(server),
       sink_(std::make_shared<DatagramSink<IRtpTransportEvents>>(
           std::move(deliver), &IRtpTransportEvents::OnSocketOpened, &IRtpTransportEvents::OnSocketClosed,
-          &IRtpTransportEvents::OnDatagram)) {}
+          &IRtpTransportEvents::OnDatagram, DatagramBacklog::Create("RTP thread", kBacklog))) {}
 
 std::uint32_t ConnectionServerRtpTransport::Open(const CVsInetAddress& local) {
     const std::uint32_t id = server_.NewConnectionId();

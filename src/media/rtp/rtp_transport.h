@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/connection_server.h"
+#include "net/datagram_backlog.h"
 #include "net/datagram_sink.h"
 #include "net/inet_address.h"
 
@@ -43,6 +44,9 @@ class IRtpTransport {
 class ConnectionServerRtpTransport final : public IRtpTransport {
   public:
     using Delivery = DatagramSink<IRtpTransportEvents>::Delivery;
+    // The datagrams of all sessions that may wait for the RTP thread: seconds of a call's packets, and
+    // about what a socket's receive buffer holds.
+    static constexpr DatagramBacklog::Limits kBacklog{.datagrams = 256, .bytes = 256 * 1024};
 
     ConnectionServerRtpTransport(CVsConnectionServer& server, Delivery deliver);
     ~ConnectionServerRtpTransport() override { Detach(); }

@@ -10,6 +10,7 @@
 #include "core/thread/work_dispatcher.h"
 #include "core/time/tick.h"
 #include "net/connection_sink_proxy.h"
+#include "net/datagram_backlog.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_store.h"
 #include "sip/manager/call_control.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr std::uint32_t kThreadStartedPhase = 1;
 constexpr std::uint32_t kAfterStartPhase = 2;
 constexpr std::uint32_t kThreadStoppingPhase = 5;
+// The datagrams that may wait for the SIP thread: some tens of milliseconds of its work, far more than any
+// burst a proxy sends, and about what a socket's receive buffer holds.
+constexpr DatagramBacklog::Limits kSipBacklog{.datagrams = 1024, .bytes = 1024 * 1024};
 
 }  // namespace
 
@@ -74,8 +78,9 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
         if (store != nullptr && services_.connectionServer != nullptr) {
             VsWorkTarget here;
             if (const auto& queue = CVsMessageQueue::ForCurrentThread()) here = VsWorkTarget::ForQueue(queue);
-            auto sink = ConnectionSinkProxy::Create(ComponentPtr<IVsUnknown>(static_cast<ISipManager*>(this)),
-                                                    *this, here);
+            auto sink =
+                ConnectionSinkProxy::Create(ComponentPtr<IVsUnknown>(static_cast<ISipManager*>(this)), *this,
+                                            here, DatagramBacklog::Create("SIP thread", kSipBacklog));
             wire_ = std::make_unique<ServerWire>(*services_.connectionServer, std::move(sink));
             resolver_ = std::make_unique<SipDnsResolver>(services_.nameServers ? services_.nameServers()
                                                                                : AddressList{});
