@@ -284,7 +284,28 @@ bool CVsConnectionServer::Flush(Connection& connection, std::uint32_t& sent) {
 }
 
 void CVsConnectionServer::WatchWrites(Connection& connection) {
+    // A pending connect's monitor must report the connect itself; the connect then sends what is held.
+    if (connection.connecting) return;
     ChangeMonitor(connection, MonitorState::ReadWrite);
+}
+
+void CVsConnectionServer::SendHeld(Connection& connection) {
+    const std::uint32_t id = connection.id;
+    if (connection.buffer.IsSendEmpty()) {
+        connection.sink->OnSendReady(id);
+        return;
+    }
+    std::uint32_t sent = 0;
+    if (!Flush(connection, sent)) {
+        Log("FD_WRITE - m_cSocketBuffer.AsyncSend(...) failed for ID=", id);
+        CloseConnection(id, 0);
+        return;
+    }
+    if (sent != 0) connection.sent = true;
+    if (!connection.buffer.IsSendEmpty())
+        ChangeMonitor(connection, MonitorState::ReadWrite);
+    else
+        connection.sink->OnSendReady(id);
 }
 
 void CVsConnectionServer::Handle(std::unique_ptr<STConnectionServerRequest> request) {
@@ -346,7 +367,7 @@ void CVsConnectionServer::Handle(std::unique_ptr<STConnectionServerRequest> requ
                 Abort(r, socket.Handle());
                 return;
             }
-            Register(r, socket.Handle(), monitor, false);
+            Register(r, socket.Handle(), monitor, false).connecting = true;
             return;  // the outcome arrives as FD_CONNECT or FD_CLOSE
         }
         case ConnectionRequestType::WaitData: {
@@ -477,27 +498,15 @@ void CVsConnectionServer::HandleEvent(const MonitorEvent& event) {
             CloseConnection(id, 0);
             return;
         case kFdConnect:
+            connection.connecting = false;
             ChangeMonitor(connection, MonitorState::Read);
             connection.sink->OnConnected(id);
+            // What was written while the connect was pending goes out now.
+            if (!connection.buffer.IsSendEmpty()) SendHeld(connection);
             return;
-        case kFdWrite: {
-            if (connection.buffer.IsSendEmpty()) {
-                connection.sink->OnSendReady(id);
-                return;
-            }
-            std::uint32_t sent = 0;
-            if (!Flush(connection, sent)) {
-                Log("FD_WRITE - m_cSocketBuffer.AsyncSend(...) failed for ID=", id);
-                CloseConnection(id, 0);
-                return;
-            }
-            if (sent != 0) connection.sent = true;
-            if (!connection.buffer.IsSendEmpty())
-                ChangeMonitor(connection, MonitorState::ReadWrite);
-            else
-                connection.sink->OnSendReady(id);
+        case kFdWrite:
+            SendHeld(connection);
             return;
-        }
         case kFdRead:
             Read(connection);
             return;

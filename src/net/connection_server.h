@@ -74,6 +74,9 @@ class CVsConnectionServer {
         bool rawAccept = false;
         bool packet = false;
         bool sent = true;  // bytes went out since the sink last heard OnSendReady
+        // An outgoing connect not yet reported: its monitor waits for it alone, and what is written
+        // meanwhile goes out once it is reported.
+        bool connecting = false;
         CVsConnectionMonitor* monitor = nullptr;
     };
     struct EventBatch {
@@ -99,6 +102,8 @@ class CVsConnectionServer {
     void CloseConnection(std::uint32_t id, std::uint32_t lingerMs, bool giveToCloser = true);
     bool Flush(Connection& connection, std::uint32_t& sent);
     void WatchWrites(Connection& connection);
+    // Sends what the buffer holds, as far as the socket takes it; OnSendReady once it is all gone.
+    void SendHeld(Connection& connection);
 
     std::uint32_t bucketCount_ = kDefaultBucketCount;
     std::atomic<std::uint32_t> nextId_{0};

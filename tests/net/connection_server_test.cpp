@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -316,6 +317,48 @@ TEST_F(ConnectionServerTest, SendReadyOnceUntilBytesGoOutAgain) {
     server.Close(id, 0);
     ASSERT_TRUE(sink->WaitFor("closed", id));
     EXPECT_EQ(sink->Count("sendready", id), 2U);
+}
+
+// A connect that the peer cannot take yet (its accept queue is full, so the SYN is dropped and sent again a
+// second later) is reported when it completes although a WRITE and a CHECK_SEND_READY came meanwhile, and
+// what was written then goes out.
+TEST_F(ConnectionServerTest, WritesDuringAPendingConnectKeepItsReport) {
+    CVsSocket listener;
+    ASSERT_TRUE(listener.Create(false));
+    ASSERT_TRUE(listener.Bind(kLoopback));
+    ASSERT_TRUE(listener.Listen(0));  // one waiting connection fills the queue
+    CVsInetAddress bound;
+    listener.GetSockName(bound);
+    CVsSocket first;
+    ASSERT_TRUE(first.Create(false));
+    ASSERT_TRUE(first.Connect(Loopback(bound.GetPort())));
+    ASSERT_EQ(listener.WaitReadable(10000), 1);
+
+    const std::uint32_t id = server.NewConnectionId();
+    server.Connect(id, Loopback(bound.GetPort()), sink);
+    const auto sent = Pattern(1000, 3);
+    server.Write(id, sent);
+    server.CheckSendReady(id);
+    // Requests are handled in order: once this one is answered, the three above were handled.
+    Listen(server.NewConnectionId());
+    EXPECT_EQ(sink->Count("connected", id), 0U) << "the connect should still wait";
+
+    CVsSocket taken;
+    CVsSocket second;
+    CVsInetAddress peer;
+    ASSERT_TRUE(listener.Accept(taken, peer));  // room for the connect when its SYN comes again
+    ASSERT_TRUE(sink->WaitFor("connected", id));
+    ASSERT_TRUE(listener.Accept(second, peer));
+    std::vector<std::uint8_t> received(sent.size());
+    std::size_t count = 0;
+    ASSERT_TRUE(second.RecvAll(received.data(), received.size(), count));
+    EXPECT_EQ(count, sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_TRUE(sink->WaitFor("sendready", id));
+    second.Close();
+    taken.Close();
+    first.Close();
+    listener.Close();
 }
 
 TEST_F(ConnectionServerTest, EveryReadySocketIsServedAcrossMonitors) {
