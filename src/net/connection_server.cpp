@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <string>
@@ -166,7 +167,7 @@ void CVsConnectionServer::Run() {
         bool woken = false;
         std::vector<MonitorEvent> ready;
         if (own != nullptr) {
-            ready = own->PollInline(wakeFd_, idle ? -1 : 0, woken);
+            ready = own->PollInline(wakeFd_, idle ? IdleTimeout() : 0, woken);
         } else {
             pollfd entry{wakeFd_, POLLIN, 0};
             woken = ::poll(&entry, 1, -1) > 0;
@@ -182,6 +183,7 @@ void CVsConnectionServer::Run() {
             sleeping_ = false;
         }
         for (const auto& event : ready) HandleEvent(event);
+        ResumeListeners();
     }
 
     // The thread ends: monitors first, so that no socket stays in a poll, then every connection.
@@ -570,7 +572,12 @@ void CVsConnectionServer::HandleListenEvent(Connection& listener, const MonitorE
     CVsSocket socket(listener.socket);
     CVsSocket accepted;
     CVsInetAddress peer;
-    if (!socket.Accept(accepted, peer)) return;
+    if (!socket.Accept(accepted, peer)) {
+        // Without a descriptor or memory the connection stays pending, and the listener stays readable.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            PauseListener(listener);
+        return;
+    }
     const auto sink = listener.sink;
     if (listener.rawAccept) {
         accepted.SetBlocking(true);
@@ -588,6 +595,36 @@ void CVsConnectionServer::HandleListenEvent(Connection& listener, const MonitorE
     record.sink = sink;
     Register(record, accepted.Handle(), monitor, false);
     sink->OnAccepted(newId, listenId, peer, CVsSocket::kNone);
+}
+
+void CVsConnectionServer::PauseListener(Connection& listener) {
+    Log("ACCEPT - accept(...) failed, retried later - ID=", listener.id);
+    // Watched for errors only, so that the pending connection no longer wakes the thread.
+    ChangeMonitor(listener, MonitorState::Connected);
+    pausedListeners_.push_back(
+        {listener.id, listener.socket, std::chrono::steady_clock::now() + kAcceptRetry});
+}
+
+int CVsConnectionServer::IdleTimeout() const {
+    if (pausedListeners_.empty()) return -1;
+    const auto first = std::min_element(pausedListeners_.begin(), pausedListeners_.end(),
+                                        [](const auto& a, const auto& b) { return a.until < b.until; });
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(first->until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void CVsConnectionServer::ResumeListeners() {
+    if (pausedListeners_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pausedListeners_, [&](const PausedListener& paused) {
+        if (paused.until > now) return false;
+        // A listener closed meanwhile is not found, or its id and socket now name another connection.
+        const auto found = connections_.find(paused.id);
+        if (found != connections_.end() && found->second->socket == paused.socket)
+            ChangeMonitor(*found->second, MonitorState::Accept);
+        return true;
+    });
 }
 
 void CVsConnectionServer::Listen(std::uint32_t id, const CVsInetAddress& local,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,6 +28,9 @@ class CVsConnectionServer {
   public:
     static constexpr std::uint32_t kDefaultBucketCount = 5003;
     static constexpr std::size_t kDatagramBufferSize = 65536;
+    // A listener whose accept failed for want of descriptors or memory is left alone this long: its
+    // pending connection would wake the thread again at once, and the accept would fail again.
+    static constexpr std::chrono::milliseconds kAcceptRetry{1000};
 
     CVsConnectionServer() = default;
     ~CVsConnectionServer() { Stop(); }
@@ -84,6 +88,11 @@ class CVsConnectionServer {
         std::vector<MonitorEvent> events;
     };
     struct Quit {};
+    struct PausedListener {
+        std::uint32_t id;
+        int socket;
+        std::chrono::steady_clock::time_point until;
+    };
     using Message = std::variant<std::unique_ptr<STConnectionServerRequest>, EventBatch, Quit>;
 
     void Post(std::unique_ptr<STConnectionServerRequest> request);
@@ -92,6 +101,10 @@ class CVsConnectionServer {
     void Handle(std::unique_ptr<STConnectionServerRequest> request);
     void HandleEvent(const MonitorEvent& event);
     void HandleListenEvent(Connection& listener, const MonitorEvent& event);
+    void PauseListener(Connection& listener);
+    // The poll's time-out while the queue is empty: none, or until the first paused listener is due.
+    [[nodiscard]] int IdleTimeout() const;
+    void ResumeListeners();
     void Read(Connection& connection);
 
     CVsConnectionMonitor* AddMonitor(std::uint32_t id, int socket, MonitorState state);
@@ -125,6 +138,7 @@ class CVsConnectionServer {
     std::vector<std::unique_ptr<CVsConnectionMonitor>> monitors_;
     std::unique_ptr<CVsSocketCloser> closer_;
     std::vector<std::uint8_t> datagram_;
+    std::vector<PausedListener> pausedListeners_;
     mutable std::mutex monitorsLock_;  // only for MonitorCount from other threads
 };
 

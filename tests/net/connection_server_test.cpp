@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "net/connection_server.h"
@@ -359,6 +364,65 @@ TEST_F(ConnectionServerTest, WritesDuringAPendingConnectKeepItsReport) {
     taken.Close();
     first.Close();
     listener.Close();
+}
+
+// Takes every descriptor that the process may still open, for as long as it lives.
+class DescriptorsExhausted {
+  public:
+    DescriptorsExhausted() {
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+        // The limit comes down to the descriptors in use, so that only a few are left to take.
+        int highest = STDERR_FILENO;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit low = saved_;
+        low.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return;
+        lowered_ = true;
+        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) held_.push_back(fd);
+        full_ = errno == EMFILE;
+    }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+    ~DescriptorsExhausted() {
+        for (const int fd : held_) ::close(fd);
+        if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    [[nodiscard]] bool Full() const { return full_; }
+
+  private:
+    rlimit saved_{};
+    bool lowered_ = false;
+    bool full_ = false;
+    std::vector<int> held_;
+};
+
+// Out of descriptors, a pending connection cannot be accepted and keeps its listener readable: the thread
+// leaves the listener alone for a while rather than waking for it again and again, and takes the connection
+// once descriptors are free.
+TEST_F(ConnectionServerTest, AnAcceptThatFailsForWantOfDescriptorsDoesNotSpin) {
+    const std::uint32_t listenId = server.NewConnectionId();
+    const std::uint16_t port = FreePort(false);
+    server.Listen(listenId, Loopback(port), sink);
+    ASSERT_TRUE(sink->WaitFor("listening", listenId));
+    const auto accepted = [&](const std::vector<SinkEvent>& events) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const SinkEvent& e) { return e.kind == "accepted" && e.other == listenId; });
+    };
+    CVsSocket client;
+    ASSERT_TRUE(client.Create(false));
+    {
+        const DescriptorsExhausted exhausted;
+        ASSERT_TRUE(exhausted.Full());
+        const std::uint64_t before = server.Wakeups();
+        ASSERT_TRUE(client.Connect(Loopback(port)));
+        // A thread that woke for the listener at every turn would count thousands of wake-ups here.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LE(server.Wakeups() - before, 3U);
+        EXPECT_FALSE(accepted(sink->Events()));
+    }
+    EXPECT_TRUE(sink->WaitUntil(accepted));
+    client.Close();
 }
 
 TEST_F(ConnectionServerTest, EveryReadySocketIsServedAcrossMonitors) {
