@@ -165,10 +165,7 @@ void CStunClient::LoadStunSettings(const StunSettings& settings) {
     LookupServers();
 }
 
-void CStunClient::LookupServers() {
-    servers_ =
-        network_.LookupServers({settings_.primaryServer, settings_.secondaryServer, settings_.defaultHost});
-}
+void CStunClient::LookupServers() { servers_ = network_.LookupServers(settings_.ServerNames()); }
 
 void CStunClient::StartDetection() {
     // A look-up that failed once, at start or after a change, is not the last word.
@@ -180,6 +177,7 @@ void CStunClient::StartDetection() {
     accepted_.clear();
     public_.Clear();
     alternate_.Clear();
+    singleAddressMapping_.Clear();
     pendingWebResult_.reset();
     owner_.SetTimerInterval(kDetectionTickMs);
 }
@@ -275,6 +273,13 @@ void CStunClient::OnTimeout(std::uint64_t now) {
                 return;
             }
             if (!settings_.forcedType) serverIndex_ = 0;
+            // A server that answered without its second address has shown that UDP gets through: the
+            // path is not blocked, only not classified.
+            if (public_.IsEmpty() && !singleAddressMapping_.IsEmpty()) {
+                public_ = singleAddressMapping_;
+                Report(ForcedOr(FirewallType::NotDiscovered), now);
+                return;
+            }
             ReportWithWebDiscovery(ForcedOr(FirewallType::Blocked), now);
             return;
         case StunState::KeepAlive:
@@ -326,13 +331,8 @@ void CStunClient::Report(FirewallType type, std::uint64_t now) {
 }
 
 void CStunClient::OnFirstAnswer(const CVsInetAddress& local, const StunMessage& answer, std::uint64_t now) {
-    public_ = answer.mappedAddress;
-    if (answer.changedAddress.IsEmpty()) {
-        // A server with one address can tell the mapping but cannot run the tests.
-        Report(ForcedOr(FirewallType::NotDiscovered), now);
-        return;
-    }
     if (serverIndex_ >= servers_.size()) return;
+    public_ = answer.mappedAddress;
     alternate_ = answer.changedAddress;
     const CVsInetAddress& server = servers_[serverIndex_];
     Accept(CVsInetAddress(server.GetAddress(), alternate_.GetPort()));
@@ -362,6 +362,13 @@ void CStunClient::OnStunResponse(const CVsInetAddress& local, std::span<const st
     if (!answer.IsValid() || answer.IsErrorResponse() || answer.transactionId != transactionId_) return;
     if (!answer.IsType(StunMessageType::BindingResponse)) return;
     if (answer.mappedAddress.IsEmpty() || answer.mappedAddress.GetPort() == 0) return;
+    // A server with one address can tell the mapping but cannot run the tests: the next server may, and
+    // its mapping is kept for the case that none can.
+    if (answer.changedAddress.IsEmpty() || answer.changedAddress.GetPort() == 0) {
+        if (state_ == StunState::FirstAnswer && singleAddressMapping_.IsEmpty())
+            singleAddressMapping_ = answer.mappedAddress;
+        return;
+    }
     const bool sameMapping = answer.mappedAddress.Equals(public_);
 
     switch (state_) {

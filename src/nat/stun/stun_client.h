@@ -113,6 +113,8 @@ class CStunClient {
     AddressList servers_;
     CVsInetAddress public_;
     CVsInetAddress alternate_;
+    // The mapping that a server without a second address told, used only when no server runs the tests.
+    CVsInetAddress singleAddressMapping_;
     AddressList accepted_;
 
     // While the web page is awaited: the type to report when it answers, and since when.

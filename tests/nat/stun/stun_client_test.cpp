@@ -262,10 +262,15 @@ TEST_F(StunClientTest, ForcedTypeStopsAfterTheFirstAnswer) {
 
 TEST_F(StunClientTest, ServerWithOneAddressGivesTheMappingAndTheForcedTypeOrNotDiscovered) {
     server.sendsChangedAddress = false;
-    Start();
+    StunSettings withPage = TestSettings();
+    withPage.backupDiscoveryUrl = "http://page.test/";
+    Start(withPage);
     RunDetection({{StunState::FirstAnswer, Reply::Same}});
+    // Its answers are not taken for the tests; once it is the last server, its mapping is.
     ASSERT_EQ(owner.results, std::vector<FirewallType>{FirewallType::NotDiscovered});
+    EXPECT_EQ(owner.sent.size(), 5U) << "five requests; without a second address no keep-alive goes";
     EXPECT_TRUE(owner.reportedAddress.Equals(server.mapped));
+    EXPECT_TRUE(owner.fetched.empty()) << "the address is known: no page is asked";
 
     StunSettings forced = TestSettings();
     forced.forcedType = FirewallType::PortRestrictedConeNat;
@@ -274,6 +279,32 @@ TEST_F(StunClientTest, ServerWithOneAddressGivesTheMappingAndTheForcedTypeOrNotD
     RunUntil({{StunState::FirstAnswer, Reply::Same}}, [this] { return owner.results.size() == 2; });
     ASSERT_EQ(owner.results.size(), 2U);
     EXPECT_EQ(owner.results[1], FirewallType::PortRestrictedConeNat);
+}
+
+// The primary knows one address only; the secondary, with two, runs the tests and gives the type.
+TEST_F(StunClientTest, ServerWithOneAddressIsPassedOverForOneThatCanRunTheTests) {
+    testing::ScriptedServer secondary;
+    secondary.primary = CVsInetAddress(0xC6336501, 3478);    // 198.51.101.1
+    secondary.alternate = CVsInetAddress(0xC6336502, 3479);  // 198.51.101.2
+    server.sendsChangedAddress = false;
+    network.servers = {server.primary, secondary.primary};
+    Start();
+    std::size_t toPrimary = 0;
+    for (std::uint64_t end = now + 60000; owner.results.empty() && now < end;) {
+        now += 50;
+        client->SendStunRequest(now);
+        while (handled < owner.sent.size()) {
+            const testing::SentDatagram sent = owner.sent[handled++];
+            const bool primary = sent.destination.GetAddress() == server.primary.GetAddress();
+            toPrimary += primary ? 1 : 0;
+            // Both servers see the same full-cone mapping.
+            const auto [source, bytes] = (primary ? server : secondary).Answer(sent, Reply::Same);
+            if (client->IsAcceptedSource(source)) client->OnStunResponse(local, bytes, now);
+        }
+    }
+    ASSERT_EQ(owner.results, std::vector<FirewallType>{FirewallType::FullConeNat});
+    EXPECT_EQ(toPrimary, 5U) << "the primary's answers are heard out, then the secondary is asked";
+    EXPECT_TRUE(owner.reportedAddress.Equals(server.mapped));
 }
 
 TEST_F(StunClientTest, AnswersThatDoNotBelongChangeNothing) {
