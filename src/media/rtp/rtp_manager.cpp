@@ -345,12 +345,8 @@ void CTavRTPManager::OnSocketsReady(CRtpSession& session) {
     if (session.callStateHeld) ApplyCallState(session);
     session.stun.Reset();
     if (InTunnelMode()) return;
-    if (DiscoversPortWithStun()) {
-        StunServerNames names;
-        names.primary = stunSettings_.primaryServer;
-        names.secondary = stunSettings_.secondaryServer;
-        StunStartDiscovery(session.stun, stunSettings_, names, stunNetwork_);
-    }
+    if (DiscoversPortWithStun())
+        StunStartDiscovery(session.stun, stunSettings_, stunSettings_.ServerNames(), stunNetwork_);
     if (!session.stun.active) ReportMediaPort(session);
 }
 

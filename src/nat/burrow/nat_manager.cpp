@@ -16,8 +16,6 @@
 namespace ringwell {
 namespace {
 
-// No default service host is built in: a fresh phone contacts nobody.
-constexpr std::string_view kDefaultBurrowHost{};
 // A host whose servers could not be found is looked up again this often.
 constexpr std::uint64_t kLookupRetryMs = 60000;
 constexpr std::string_view kTunnelService = "_burrow._tcp.";
@@ -199,9 +197,7 @@ void CTavBurrow::LookupBurrowServer() {
     if (stopping_) return;
     const ISettingsReader& settings = settings_;
     const CVsString host = settings.GetSetting(kBurrowHostKey, kDefaultBurrowHost);
-    StunSettings stun = ReadStunSettings(settings);
-    stun.defaultHost = host;
-    stun_.LoadStunSettings(stun);
+    stun_.LoadStunSettings(ReadStunSettings(settings));
 
     const std::int32_t use = settings.GetSettingInt(kUseBurrowKey, kUseBurrowAutomatic);
     const std::int32_t forceRtp = settings.GetSettingInt(kForceRtpBurrowKey, -1);

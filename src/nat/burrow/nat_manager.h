@@ -34,7 +34,6 @@ inline constexpr std::string_view kUseBurrowKey = "burrow:UseBurrow";
 inline constexpr std::string_view kForceRtpBurrowKey = "burrow:ForceRTPBurrow";
 inline constexpr std::string_view kAutoDetectNetworkSettingsKey = "hosts:AutoDetectNetworkSettings";
 inline constexpr std::string_view kNatFirewallAddressKey = "hosts:NATFirewallAddress";
-inline constexpr std::string_view kBurrowHostKey = "burrow:BurrowHost";
 inline constexpr std::string_view kBurrowUsernameKey = "burrow:BurrowUsername";
 inline constexpr std::string_view kBurrowPasswordKey = "burrow:BurrowPassword";
 

@@ -3,20 +3,10 @@
 #pragma once
 
 #include "core/text/vs_string.h"
+#include "nat/stun/stun_settings.h"
 #include "net/inet_address.h"
 
 namespace ringwell {
-
-struct StunServerNames {
-    CVsString primary;
-    CVsString secondary;
-    // Used in place of the primary when that is not set.
-    CVsString defaultHost;
-
-    [[nodiscard]] bool IsEmpty() const {
-        return primary.IsEmpty() && secondary.IsEmpty() && defaultHost.IsEmpty();
-    }
-};
 
 class IStunNetwork {
   public:

@@ -18,6 +18,7 @@ StunSettings ReadStunSettings(const ISettingsReader& settings) {
     StunSettings s;
     s.primaryServer = settings.GetSetting(kPrimaryStunServerKey, "");
     s.secondaryServer = settings.GetSetting(kSecondaryStunServerKey, "");
+    s.defaultHost = settings.GetSetting(kBurrowHostKey, kDefaultBurrowHost);
     s.resendMs =
         NonNegative(settings.GetSettingInt(kStunResendKey, kDefaultStunResendMs), kDefaultStunResendMs);
     s.maxSends =

@@ -191,12 +191,8 @@ void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
     if (type >= 10 && type <= 13) {
         const StunSettings stun = ReadStunSettings(StoreReader(store_));
         stunIntegrityKey_ = stun.integrityKey;
-        StunServerNames names;
-        names.primary = stun.primaryServer;
-        names.secondary = stun.secondaryServer;
-        names.defaultHost = stun.defaultHost;
-        StunStartDiscovery(discovery_, stun, names, *stunNetwork_);
-        if (discovery_.active)
+        StunStartDiscovery(discovery_, stun, stun.ServerNames(), *stunNetwork_);
+        if (discovery_.active && !discovery_.servers.empty())
             peers_.UiDiagnostic(CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
     }
 }

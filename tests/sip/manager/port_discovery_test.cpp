@@ -6,11 +6,16 @@
 namespace ringwell::testing {
 namespace {
 
+// One server, found for any name that is set.
 class OneStunServer final : public IStunNetwork {
   public:
-    AddressList LookupServers(const StunServerNames&) override { return {server}; }
+    AddressList LookupServers(const StunServerNames& names) override {
+        asked = names;
+        return names.IsEmpty() ? AddressList() : AddressList{server};
+    }
     AddressList OwnHostAddresses() override { return {}; }
     CVsInetAddress server{0x7F000008, 3478};
+    StunServerNames asked;
 };
 
 class PortDiscovery : public SipManagerTest {
@@ -75,6 +80,34 @@ TEST_F(PortDiscovery, DerivedPortsFollowTheSettingAndTheType) {
     Set("hosts:UseDerivedPorts", "1");
     discovering_.SetFirewallType(4);
     EXPECT_TRUE(discovering_.DerivesPorts());
+}
+
+// Without a STUN server the tunnelling service's host is asked; with neither there is no probe to speak of,
+// and the phone registers with its own port.
+TEST_F(PortDiscovery, TheProbeFallsBackToTheTunnelHostAndSaysSoOnlyWithAServer) {
+    AddAccount();
+    Set("burrow:BurrowHost", "tunnel.example");
+    discovering_.Start();
+    discovering_.OnListening(wire_.lastId);
+    discovering_.Registrar().AllowStartup();
+    discovering_.SetFirewallType(12);
+    EXPECT_EQ(stun_.asked.defaultHost.str(), "tunnel.example");
+    EXPECT_TRUE(discovering_.IsDiscoveringPort());
+    EXPECT_NE(peers_.diagnostics.find("Discovering external SIP port on symmetric firewall..."),
+              std::string::npos);
+
+    Set("burrow:BurrowHost", "");
+    peers_.diagnostics.clear();
+    discovering_.SetFirewallType(13);
+    EXPECT_TRUE(stun_.asked.IsEmpty());
+    EXPECT_EQ(peers_.diagnostics.find("Discovering external SIP port"), std::string::npos);
+    for (int i = 0; i < 4; ++i) {
+        now_ += 250;
+        discovering_.OnTimer();
+    }
+    EXPECT_FALSE(discovering_.IsDiscoveringPort());
+    EXPECT_EQ(discovering_.ExternalSipPort(), 0);
+    EXPECT_EQ(Count(SipMethod::Register), 1);
 }
 
 }  // namespace
