@@ -578,12 +578,16 @@ void CTavRTPManager::OnTunnelPort(LineId line, std::uint16_t port) {
     if (sip_) sip_->OnLineAlerting(line, port, port);
 }
 
-void CTavRTPManager::OnTunnelDatagram(std::uint16_t channel, LineId line, Ipv4Address, std::uint16_t,
-                                      CVsBuffer datagram) {
+void CTavRTPManager::OnTunnelDatagram(std::uint16_t channel, LineId line, Ipv4Address address,
+                                      std::uint16_t port, CVsBuffer datagram) {
     if (stopping_ || !InTunnelMode()) return;
-    // Odd channels carry RTCP, which is not read.
-    if (channel % 2 != 0) return;
-    if (CRtpSession* session = Find(line)) session->stream->Receive(AsBytes(datagram), Now());
+    CRtpSession* session = Find(line);
+    if (!session) return;
+    // Odd channels carry RTCP: the far end's reports show, as on a socket of our own, where ours go.
+    if (channel % 2 != 0)
+        ReceiveRtcp(*session, CVsInetAddress(address.value, port));
+    else
+        session->stream->Receive(AsBytes(datagram), Now());
 }
 
 void CTavRTPManager::SetKeepAliveFloor(std::uint32_t bindingLifetimeMilliseconds) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "components/recording_managers.h"
+#include "nat/stun/stun_fakes.h"
 #include "rtp_test_support.h"
 
 namespace ringwell {
@@ -83,6 +84,7 @@ class RtpManagerTest : public ::testing::Test {
         services.sip = sip.get();
         services.ui = ui.get();
         services.tunnel = tunnel.get();
+        services.stunNetwork = &stunNetwork;
         manager = MakeComponent<CTavRTPManager>(std::move(services));
         forwarder->target = manager.get();
         manager->OnStart(1);
@@ -138,6 +140,7 @@ class RtpManagerTest : public ::testing::Test {
     ComponentPtr<testing::RecordingSipManager> sip = MakeComponent<testing::RecordingSipManager>();
     ComponentPtr<testing::RecordingUiManager> ui = MakeComponent<testing::RecordingUiManager>();
     ComponentPtr<testing::RecordingTunnelManager> tunnel = MakeComponent<testing::RecordingTunnelManager>();
+    testing::FakeNetwork stunNetwork;
     ComponentPtr<CTavRTPManager> manager;
 };
 
@@ -321,16 +324,53 @@ TEST_F(RtpManagerTest, InTunnelModeTheMediaTravelThroughTheTunnel) {
                        *CVsBuffer::CopyOf(std::as_bytes(std::span("x", 1))), false);
     EXPECT_EQ(Count(*tunnel, "SendChannelData | u16 4000 | ip 167772165 | u16 6000"), 1U);
 
-    manager->OnTunnelDatagram(
-        4001, kLine, Ipv4Address{kFarEnd}, 6001,
-        *CVsBuffer::CopyOf(std::as_bytes(std::span<const std::uint8_t>(VoicePacket(1)))));
+    // The far end's reports come on the odd channel, from a port its NAT chose: they reach the session,
+    // which is not played, and ours follow them there through the same channel.
+    const Bytes report = {0x80, 0xC9, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07};
+    manager->OnTunnelDatagram(4001, kLine, Ipv4Address{kFarEnd}, 7001,
+                              *CVsBuffer::CopyOf(std::as_bytes(std::span<const std::uint8_t>(report))));
     manager->OnTunnelDatagram(
         4000, kLine, Ipv4Address{kStranger}, 1,
         *CVsBuffer::CopyOf(std::as_bytes(std::span<const std::uint8_t>(VoicePacket(1)))));
     EXPECT_EQ(Count(*codec, "DecodePacket"), 1U);
+    EXPECT_EQ(manager->FindSession(kLine)->remoteRtcp.GetPort(), 7001);
+    Advance(200);
+    EXPECT_GE(Count(*tunnel, "SendChannelData | u16 4001 | ip 167772165 | u16 7001"), 1U);
+    // A stranger's report moves nothing.
+    manager->OnTunnelDatagram(4001, kLine, Ipv4Address{kStranger}, 9,
+                              *CVsBuffer::CopyOf(std::as_bytes(std::span<const std::uint8_t>(report))));
+    EXPECT_EQ(manager->FindSession(kLine)->remoteRtcp.GetPort(), 7001);
 
     manager->OnTunnelPort(kOtherLine, 4010);  // nobody asked for it
     EXPECT_EQ(tunnel->Texts().back(), "CloseChannel | u16 4010");
+}
+
+// Behind a NAT that keeps one mapped port the media port is asked of STUN from the RTP socket itself; with
+// no STUN server set, the tunnelling service's host is asked.
+TEST_F(RtpManagerTest, TheMediaPortProbeAsksTheTunnelHostWithoutAStunServer) {
+    settings.values["burrow:BurrowHost"] = "tunnel.example";
+    stunNetwork.servers = {CVsInetAddress(0x0A000101, 3478)};
+    Make();
+    manager->SetMediaPathMode(FirewallType::SingleMappedPortSymmetricNat);
+    const CRtpSession& s = Connected();
+    EXPECT_EQ(stunNetwork.lastNames.defaultHost.str(), "tunnel.example");
+    EXPECT_TRUE(stunNetwork.lastNames.primary.IsEmpty());
+    EXPECT_EQ(Count(*sip, "OnLineAlerting"), 0U) << "the port waits for the answer";
+    Advance(60);
+    const auto requests = SentOn(s.rtpSocket);
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_TRUE(requests[0].destination.Equals(stunNetwork.servers[0]));
+
+    StunMessage request;
+    ASSERT_TRUE(ParseStunMessage(request, requests[0].data, nullptr, ""));
+    StunMessage answer;
+    answer.type = static_cast<std::uint32_t>(StunMessageType::BindingResponse);
+    answer.transactionId = request.transactionId;
+    answer.mappedAddress = CVsInetAddress(0xCB007105, 41000);
+    answer.changedAddress = CVsInetAddress(0x0A000102, 3479);
+    manager->OnDatagram(s.rtpSocket, stunNetwork.servers[0], *BuildStunMessage(answer, ""));
+    Advance(60);
+    EXPECT_EQ(sip->Texts().back(), "OnLineAlerting | line 1 | u16 5000 | u16 41000");
 }
 
 }  // namespace
