@@ -388,14 +388,21 @@ void CTavBurrow::OnPublicAddressChanged() {
 }
 
 void CTavBurrow::FetchPublicAddressPage(const CVsString& url) {
-    if (!services_.fetchPage) {
-        PostToSelf([](CTavBurrow& self) { self.stun_.OnWebDiscoveryReply(CVsString(), self.Now()); });
-        return;
-    }
-    services_.fetchPage(url, [self = ComponentPtr<CTavBurrow>(this)](CVsString body) {
+    // The reply comes from the fetching thread and is handled as a queued call on this one.
+    auto reply = [self = ComponentPtr<CTavBurrow>(this)](CVsString body) {
         self->PostToSelf(
             [body = std::move(body)](CTavBurrow& me) { me.stun_.OnWebDiscoveryReply(body, me.Now()); });
-    });
+    };
+    if (services_.fetchPage) {
+        services_.fetchPage(url, std::move(reply));
+        return;
+    }
+    if (stopping_) {
+        reply(CVsString());
+        return;
+    }
+    if (!webFetcher_) webFetcher_ = std::make_unique<WebPageFetcher>();
+    webFetcher_->Fetch(url, std::move(reply));
 }
 
 // --- Channels: they need the tunnel's login ---

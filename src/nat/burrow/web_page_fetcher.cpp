@@ -19,6 +19,7 @@ void WebPageFetcher::Fetch(const CVsString& url, std::function<void(CVsString)> 
     thread_ = std::thread([this, target = std::string(url.view()), reply = std::move(reply)] {
         platform::HttpRequest request;
         request.url = target;
+        request.abort = &abort_;
         const std::optional<std::string> body = platform::HttpFetch(request);
         const std::scoped_lock done(mutex_);
         running_ = false;
@@ -31,6 +32,7 @@ void WebPageFetcher::Cancel() {
     {
         const std::scoped_lock lock(mutex_);
         cancelled_ = true;
+        abort_ = true;
         finishing = std::move(thread_);
     }
     if (finishing.joinable()) finishing.join();

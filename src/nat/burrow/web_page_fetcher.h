@@ -3,6 +3,7 @@
 // joined, never left behind.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,13 +17,13 @@ class WebPageFetcher {
     WebPageFetcher() = default;
     WebPageFetcher(const WebPageFetcher&) = delete;
     WebPageFetcher& operator=(const WebPageFetcher&) = delete;
-    // Waits for a fetch that still runs; its reply is not delivered.
+    // Breaks off a fetch that still runs; its reply is not delivered.
     ~WebPageFetcher() { Cancel(); }
 
     // GETs the page and calls `reply` with the body, empty on any failure, on the fetching thread. While a
     // fetch runs, another is answered empty at once.
     void Fetch(const CVsString& url, std::function<void(CVsString)> reply);
-    // No reply is delivered after this returns.
+    // No reply is delivered after this returns; a fetch that still runs is broken off within a second.
     void Cancel();
 
   private:
@@ -30,6 +31,7 @@ class WebPageFetcher {
     std::thread thread_;
     bool running_ = false;
     bool cancelled_ = false;
+    std::atomic<bool> abort_ = false;
 };
 
 }  // namespace ringwell
