@@ -237,17 +237,8 @@ void CTavBurrow::CloseUdpSockets() {
 void CTavBurrow::OpenUdpSockets() {
     CloseUdpSockets();
     if (stopping_ || !udp_ || sockets_[0].local.IsEmpty() || sockets_[1].local.IsEmpty()) return;
-    for (UdpSocket& s : sockets_) {
-        s.attempts = 0;
-        OpenSocket(s);
-    }
-}
-
-void CTavBurrow::OpenSocket(UdpSocket& socket) {
-    socket.ready = false;
-    ++socket.attempts;
     // Bound on every interface; the local address keeps the device's own for the NAT tests.
-    socket.id = udp_->Open(CVsInetAddress(0, socket.local.GetPort()));
+    for (UdpSocket& s : sockets_) s.id = udp_->Open(CVsInetAddress(0, s.local.GetPort()));
 }
 
 CTavBurrow::UdpSocket* CTavBurrow::FindSocket(std::uint32_t id) {
@@ -264,30 +255,29 @@ void CTavBurrow::OnUdpSocketReady(std::uint32_t socket) {
         return;
     }
     s->ready = true;
-    s->attempts = 0;
+    udpFailures_ = 0;
+    portSteps_ = 0;
     udpReady_ = true;
 }
 
 void CTavBurrow::OnUdpSocketClosed(std::uint32_t socket) {
     if (stopping_) return;
-    UdpSocket* s = FindSocket(socket);
-    if (!s) return;
-    if (s->ready) {
-        // A socket that worked and went away: both start again.
-        OpenUdpSockets();
-        return;
-    }
-    // The port is taken, perhaps by another phone on this host: the next one is tried at once.
-    if (s->attempts >= kMaxPortAttempts) {
-        s->id = 0;
-        if (std::none_of(sockets_.begin(), sockets_.end(), [](const UdpSocket& u) { return u.id != 0; }))
+    if (!FindSocket(socket)) return;
+    // Both start again. A port that keeps failing is taken, perhaps by another phone on this host, and
+    // both sockets move one up.
+    CloseUdpSockets();
+    if (++udpFailures_ > kMaxUdpFailures) {
+        udpFailures_ = 0;
+        if (++portSteps_ > kMaxPortSteps) {
             ReportWithoutNetwork();
-        return;
+            return;
+        }
+        for (UdpSocket& s : sockets_) {
+            const auto port = static_cast<std::uint16_t>(s.local.GetPort() + 1);
+            s.local.SetPort(port == 0 ? 1 : port);
+        }
     }
-    std::uint16_t port = static_cast<std::uint16_t>(s->local.GetPort() + 1);
-    if (port == 0) port = 1;
-    s->local.SetPort(port);
-    OpenSocket(*s);
+    Delay(kUdpReopenDelayMs, [this] { OpenUdpSockets(); });
 }
 
 void CTavBurrow::OnUdpDatagram(std::uint32_t socket, const CVsInetAddress& source,

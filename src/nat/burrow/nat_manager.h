@@ -2,7 +2,7 @@
 // sockets and the STUN client that finds the firewall type, turns the discovered type into the one the
 // phone works with, and tells the other managers; when that type carries calls through the Burrow tunnel,
 // it keeps the tunnel too. Nothing on this thread ever sleeps: every wait is a tick or a one-shot entry of
-// its timer, and a port that is taken is given up for the next one at once.
+// its timer.
 #pragma once
 
 #include <array>
@@ -72,8 +72,11 @@ class CTavBurrow final : public CVsThreadComponent,
   public:
     // The regular tick; the STUN client asks for shorter ones while it works.
     static constexpr std::uint32_t kTimerIntervalMs = 5000;
-    // Ports tried one above the other before the sockets are given up.
-    static constexpr std::uint32_t kMaxPortAttempts = 64;
+    // A socket that fails or goes away closes both; they open again after a pause, and after more than
+    // kMaxUdpFailures failures in a row both move one port up, at most kMaxPortSteps times.
+    static constexpr std::uint32_t kUdpReopenDelayMs = 500;
+    static constexpr std::uint32_t kMaxUdpFailures = 10;
+    static constexpr std::uint32_t kMaxPortSteps = 64;
     static constexpr std::uint32_t kFirstSocketPortBase = 1;
     static constexpr std::uint32_t kSecondSocketPortBase = 16;
     static constexpr std::uint16_t kTunnelPort = 13838;
@@ -122,7 +125,6 @@ class CTavBurrow final : public CVsThreadComponent,
         CVsInetAddress local;
         std::uint32_t id = 0;
         bool ready = false;
-        std::uint32_t attempts = 0;
     };
 
     ~CTavBurrow() override;
@@ -137,7 +139,6 @@ class CTavBurrow final : public CVsThreadComponent,
     void FetchPublicAddressPage(const CVsString& url) override;
 
     void OpenUdpSockets();
-    void OpenSocket(UdpSocket& socket);
     void CloseUdpSockets();
     UdpSocket* FindSocket(std::uint32_t id);
     // Without sockets there is no detection: the forced type, or "not discovered", is reported at once.
@@ -215,6 +216,8 @@ class CTavBurrow final : public CVsThreadComponent,
     std::optional<FirewallType> discovered_;
     std::array<UdpSocket, 2> sockets_;
     bool udpReady_ = false;
+    std::uint32_t udpFailures_ = 0;
+    std::uint32_t portSteps_ = 0;
     CVsInetAddress publicAddress_;
     std::uint32_t bindingLifetime_ = 0;
     std::uint64_t lastPublicAddressNotice_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -197,25 +198,40 @@ TEST_F(NatManagerTest, WithoutALocalAddressTheForcedTypeOrNotDiscoveredIsStillRe
     }
 }
 
-TEST_F(NatManagerTest, ATakenPortIsLeftForTheNextAtOnce) {
+TEST_F(NatManagerTest, ElevenFailedOpeningsMoveBothPortsUpByOne) {
     Make();
     const std::uint16_t first = sockets.opened[0].port;
-    manager->OnUdpSocketClosed(sockets.opened[0].id);
-    ASSERT_EQ(sockets.opened.size(), 3U) << "no wait before the next port";
-    EXPECT_EQ(sockets.opened[2].port, first + 1);
+    const std::uint16_t second = sockets.opened[1].port;
+    // Fails the pair opened last through one of its sockets, and lets the pause before the next pass.
+    const auto failOnce = [this](std::size_t which) {
+        const std::size_t before = sockets.opened.size();
+        manager->OnUdpSocketClosed(sockets.opened[before - 2 + which].id);
+        EXPECT_EQ(sockets.opened.size(), before) << "both wait half a second";
+        Advance(CTavBurrow::kUdpReopenDelayMs);
+        ASSERT_EQ(sockets.opened.size(), before + 2);
+    };
+    for (std::size_t i = 0; i < 10; ++i) failOnce(i % 2);
+    EXPECT_EQ(sockets.opened.back().port, second) << "ten failures keep the ports";
+    EXPECT_EQ(sockets.opened[sockets.opened.size() - 2].port, first);
+    failOnce(0);
+    EXPECT_EQ(sockets.opened[sockets.opened.size() - 2].port, first + 1);
+    EXPECT_EQ(sockets.opened.back().port, second + 1);
     EXPECT_EQ(manager->GetLocalUdpAddress(0).GetPort(), first + 1);
-    manager->OnUdpSocketReady(sockets.opened[2].id);
+    // The closed pair is not used any more; the new one is.
+    EXPECT_TRUE(std::count(sockets.closed.begin(), sockets.closed.end(), sockets.opened[0].id) == 1);
+    manager->OnUdpSocketReady(sockets.opened[sockets.opened.size() - 2].id);
     EXPECT_TRUE(manager->IsUdpReady());
+
+    // A success clears the count: ten more failures keep the ports again.
+    for (std::size_t i = 0; i < 10; ++i) failOnce(1);
+    EXPECT_EQ(sockets.opened.back().port, second + 1);
 
     // When no port can be had at all, detection reports what it can without sockets.
     Make();
     manager->RestartNatDetection();
-    for (std::uint32_t i = 0; i <= CTavBurrow::kMaxPortAttempts && events.types.empty(); ++i) {
-        // The two sockets opened last are the ones in use.
-        const std::uint32_t a = sockets.opened[sockets.opened.size() - 2].id;
-        const std::uint32_t b = sockets.opened.back().id;
-        manager->OnUdpSocketClosed(a);
-        manager->OnUdpSocketClosed(b);
+    for (std::uint32_t i = 0; events.types.empty() && i < 2000; ++i) {
+        manager->OnUdpSocketClosed(sockets.opened.back().id);
+        Advance(CTavBurrow::kUdpReopenDelayMs);
     }
     EXPECT_EQ(events.types, std::vector<FirewallType>{FirewallType::NotDiscovered});
 }
