@@ -184,6 +184,9 @@ void BoundPeers::HttpFirewallType(std::uint32_t type) {
 void BoundPeers::TunnelStartDetection() {
     if (tunnel_) tunnel_->RestartNatDetection();
 }
+void BoundPeers::TunnelSettingsChanged() {
+    if (tunnel_) tunnel_->LookupBurrowServer();
+}
 void BoundPeers::TunnelReestablish() {
     if (tunnel_) tunnel_->OpenSipChannel();
 }

@@ -73,6 +73,7 @@ class BoundPeers final : public ISipPeers {
     CVsString UiText(std::string_view key) const override;
     void HttpFirewallType(std::uint32_t type) override;
     void TunnelStartDetection() override;
+    void TunnelSettingsChanged() override;
     void TunnelReestablish() override;
     void TunnelSend(std::uint16_t channel, std::uint32_t address, std::uint16_t port,
                     std::vector<std::uint8_t> data) override;

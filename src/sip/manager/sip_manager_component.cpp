@@ -231,7 +231,11 @@ void CSipManagerComponent::OnCustomLoginDone() {
     if (!sip_) return;
     // The login, or any account change the user interface made, may have brought an account or changed
     // one: the slots whose settings changed register anew, the others keep their bindings.
-    if (!stopping_) sip_->Registrar().ReloadAccounts();
+    if (!stopping_) {
+        sip_->Registrar().ReloadAccounts();
+        // The tunnel's host and use are among the settings that such a change may bring.
+        peers_.TunnelSettingsChanged();
+    }
     sip_->Registrar().OnCustomLoginDone();
 }
 void CSipManagerComponent::ReloadNetworkSettings() {

@@ -87,6 +87,8 @@ class ISipPeers {
     // HTTP and tunnelling managers.
     virtual void HttpFirewallType(std::uint32_t type) = 0;
     virtual void TunnelStartDetection() = 0;
+    // The tunnelling client reads its settings again and follows a changed host at once.
+    virtual void TunnelSettingsChanged() = 0;
     virtual void TunnelReestablish() = 0;
     virtual void TunnelSend(std::uint16_t channel, std::uint32_t address, std::uint16_t port,
                             std::vector<std::uint8_t> data) = 0;

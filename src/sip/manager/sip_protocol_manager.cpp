@@ -146,6 +146,7 @@ void CSipProtocolManager::RedetectNetwork() {
 void CSipProtocolManager::ReloadNetworkSettings() {
     firewallTypeKnown_ = false;
     ReloadSipSettings();
+    peers_.TunnelSettingsChanged();
 }
 
 void CSipProtocolManager::OnLocalAddressChanged() {

@@ -341,5 +341,42 @@ TEST_F(NatManagerTest, ATunnelledDecisionConnectsAndAFailedLookupIsRepeated) {
     EXPECT_EQ(lookups.size(), 2U) << "servers once found are not looked up again";
 }
 
+// A changed host reaches the running client: it looks the new host up, leaves the old server and logs in
+// at the new one. Settings that did not change leave the connection alone.
+TEST_F(NatManagerTest, AChangedHostMovesTheTunnelWithoutARestart) {
+    settings.values[std::string(kForceFirewallTypeKey)] = "4";
+    settings.values[std::string(kBurrowHostKey)] = "old.example";
+    tunnelServers = {CVsInetAddress(0x7F000001, 13838)};
+    Make();
+    SocketsReady();
+    manager->RestartNatDetection();
+    Advance(200);
+    ASSERT_EQ(events.types.back(), FirewallType::BurrowWithRtp);
+    ASSERT_EQ(tunnelStream.connects.size(), 1U);
+    const std::uint32_t oldStream = tunnelStream.lastId;
+    manager->GetStreamEvents().OnStreamConnected(oldStream);
+
+    manager->LookupBurrowServer();
+    EXPECT_EQ(lookups.size(), 1U) << "nothing changed: nothing is looked up";
+    EXPECT_EQ(tunnelStream.connects.size(), 1U);
+
+    settings.values[std::string(kBurrowHostKey)] = "new.example";
+    tunnelServers = {CVsInetAddress(0x7F000002, 13838)};
+    manager->LookupBurrowServer();
+    EXPECT_EQ(lookups.back(), "new.example");
+    EXPECT_EQ(events.types.back(), FirewallType::BurrowWithRtp);
+    // The old server gets a moment's grace before the new one is knocked at.
+    Advance(3000);
+    ASSERT_EQ(tunnelStream.connects.size(), 2U);
+    EXPECT_TRUE(tunnelStream.connects[1].Equals(tunnelServers[0]));
+    EXPECT_NE(std::find(tunnelStream.closed.begin(), tunnelStream.closed.end(), oldStream),
+              tunnelStream.closed.end())
+        << "the old server's connection is dropped";
+    manager->GetStreamEvents().OnStreamConnected(tunnelStream.lastId);
+    const auto frames = tunnelStream.Take(tunnelStream.lastId);
+    ASSERT_EQ(frames.size(), 2U);
+    EXPECT_EQ(frames[1].As<CBurrowLogin>().host.str(), "new.example");
+}
+
 }  // namespace
 }  // namespace ringwell

@@ -112,6 +112,7 @@ class RecordingPeers : public ISipPeers {
     CVsString UiText(std::string_view key) const override { return CVsString(key); }
     void HttpFirewallType(std::uint32_t) override {}
     void TunnelStartDetection() override { Log("tunnel.detect"); }
+    void TunnelSettingsChanged() override { Log("tunnel.settings"); }
     void TunnelReestablish() override {}
     void TunnelSend(std::uint16_t channel, std::uint32_t, std::uint16_t,
                     std::vector<std::uint8_t> data) override {
