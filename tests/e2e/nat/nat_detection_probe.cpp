@@ -1,6 +1,7 @@
 // Runs the phone's NAT manager, on its own thread with the connection server and the timer queue, against
-// one STUN server, and prints the firewall type it decides and the address it publishes:
-//   nat_detection_probe <server> [seconds]   ->   "type=3 address=198.51.100.254"
+// a STUN server, and prints the firewall type it decides and the address it publishes:
+//   nat_detection_probe <server> [seconds [secondary server [page]]]   ->   "type=3 address=198.51.100.254"
+// The page is the web page that tells the public address when STUN cannot; "-" leaves a setting out.
 // It exits 0 once a type was reported, 1 when none came in time.
 #include <condition_variable>
 #include <cstdio>
@@ -21,8 +22,8 @@ using namespace ringwell;
 
 class FixedSettings final : public ISettingsReader {
   public:
-    explicit FixedSettings(std::string server) {
-        values_[std::string(kPrimaryStunServerKey)] = std::move(server);
+    void Set(std::string_view key, std::string value) {
+        if (value != "-") values_[std::string(key)] = std::move(value);
     }
     CVsString GetSetting(std::string_view key, std::string_view def) const override {
         const auto it = values_.find(std::string(key));
@@ -73,11 +74,14 @@ class AwaitedType final : public INatManagerEvents {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <stun server> [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <stun server> [seconds [secondary server [page]]]\n", argv[0]);
         return 2;
     }
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
-    FixedSettings settings(argv[1]);
+    FixedSettings settings;
+    settings.Set(kPrimaryStunServerKey, argv[1]);
+    if (argc > 3) settings.Set(kSecondaryStunServerKey, argv[3]);
+    if (argc > 4) settings.Set(kBackupDiscoverNatIpServerKey, argv[4]);
     AwaitedType events;
 
     CVsConnectionServer connections;
