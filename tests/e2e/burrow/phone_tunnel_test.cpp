@@ -2,8 +2,10 @@
 // registers with the proxy through the tunnel's SIP channel, and holds a call with a user agent that we
 // did not write, with speech both ways through an RTP channel: over TCP while UDP is blocked, on the
 // tunnel's UDP path once UDP gets through, and straight to the agent when RTP stays out of the tunnel.
-// When the relay restarts, the phone logs in and registers again. The phone has a network namespace of
-// its own, joined to the proxy's by a veth pair; the relay, the proxy and the agent sit on the other side.
+// When the relay restarts, the phone logs in and registers again. And with the tunnel's host only as its
+// STUN server, behind a firewall that keeps one mapped port for each socket, the phone finds the ports
+// that the far end reaches. The phone has a network namespace of its own, joined to the proxy's by a veth
+// pair; the relay, the STUN server, the proxy and the agent sit on the other side.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -46,7 +48,7 @@ class FirewalledSide {
         : name_(world.Name() + "-phone"),
           etc_(std::filesystem::path("/etc/netns") / name_),
           // Not among the files for /etc: each of those is laid over the namespace's own /etc.
-          rules_(std::filesystem::temp_directory_path() / (name_ + "-block-udp.nft")) {
+          rules_(std::filesystem::temp_directory_path() / (name_ + "-rules.nft")) {
         if (!world.Ready()) {
             failure_ = world.Failure();
             return;
@@ -79,6 +81,18 @@ class FirewalledSide {
             "udp drop; }\n"
             "  chain in { type filter hook input priority 0; policy accept; iifname \"v1\" meta l4proto udp "
             "drop; }\n"
+            "}\n";
+        std::ofstream(rules_) << rules;
+        return Step(Exec({"nft", "-f", rules_.string()}));
+    }
+
+    // Every UDP socket leaves through one port of a range, the same whatever it sends to, and only those
+    // it sent to may answer: a port-restricted firewall with a single mapped port for each socket.
+    bool MapPortsFromARange() {
+        const std::string rules =
+            "table ip single_port {\n"
+            "  chain post { type nat hook postrouting priority srcnat; policy accept;\n"
+            "    oifname \"v1\" meta l4proto udp masquerade to :40000-40999\n  }\n"
             "}\n";
         std::ofstream(rules_) << rules;
         return Step(Exec({"nft", "-f", rules_.string()}));
@@ -149,16 +163,40 @@ class Relay {
 };
 
 // The tunnel settings come last, so that a test may add keys to its section.
-std::string TesselIni(const std::string& tunnelExtra) {
+std::string TesselIni(const std::string& tunnelExtra, const std::string& use = "1") {
     return std::string("[general]\nDisplayName=Alice\nUsername=alice\nDomain=") + kDomain +
            "\nProxyServer=" + kProxyAddress +
            ":5060\nPassword=alice-secret\n[hosts]\nListenSIPPort=5070\n"
            "[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n"
            "[codecs]\ncodec1=g711u\n"
-           "[burrow]\nUseBurrow=1\nBurrowHost=" +
-           kRelayAddress + "\nBurrowUsername=" + kTunnelUser + "\nBurrowPassword=" + kTunnelPassword + "\n" +
-           tunnelExtra;
+           "[burrow]\nUseBurrow=" +
+           use + "\nBurrowHost=" + kRelayAddress + "\nBurrowUsername=" + kTunnelUser +
+           "\nBurrowPassword=" + kTunnelPassword + "\n" + tunnelExtra;
 }
+
+// A STUN server on the relay's address and the proxy's, as the tunnelling service's host may run one.
+class StunServer {
+  public:
+    bool Start() {
+        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "turnserver", "-n", "--no-cli", "--stun-only", "--no-tls", "--no-dtls", "-L", kRelayAddress, "-L",
+            kProxyAddress, "--listening-port", "3478", "--alt-listening-port", "3479", "--log-file", "stdout",
+            "--simple-log", "--pidfile", (folder_.path() / "turn.pid").string()});
+        // It tells nothing once it listens: its sockets are looked for instead.
+        const std::string last = std::string(kProxyAddress) + ":3479";
+        for (int i = 0; i < 100; ++i) {
+            if (RunCommand({"ss", "-Hunl"}).output.find(last) != std::string::npos) return true;
+            if (!process_->Running()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    [[nodiscard]] std::string Log() const { return process_ ? process_->Output() : std::string(); }
+
+  private:
+    TempFolder folder_;
+    std::unique_ptr<ChildProcess> process_;
+};
 
 class PhoneTunnelTest : public ::testing::Test {
   protected:
@@ -172,21 +210,24 @@ class PhoneTunnelTest : public ::testing::Test {
         if (blockUdp) {
             ASSERT_TRUE(side_.BlockUdp()) << side_.Failure();
         }
-        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         ASSERT_TRUE(relay_.Start()) << relay_.Log();
+        StartPhone(TesselIni(tunnelExtra));
+        ASSERT_TRUE(relay_.Process().WaitForOutput("LOGIN " + std::string(kPhoneAddress), kTunnelBound))
+            << relay_.Log() << PhoneLog();
+        ASSERT_TRUE(RegisteredThrough(relay_.Log().rfind("LOGIN "))) << network_.Proxy().Log() << PhoneLog();
+    }
 
+    void StartPhone(const std::string& tesselIni) {
+        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
         auto environment = pulse_.ClientEnvironment();
         environment.insert(environment.end(),
                            {"XDG_CONFIG_HOME=" + home_.path().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
         const auto folder = home_.path() / "ringwell";
         std::filesystem::create_directories(folder);
         ::chmod(folder.c_str(), 0700);
-        std::ofstream(folder / "Tessel.ini") << TesselIni(tunnelExtra);
+        std::ofstream(folder / "Tessel.ini") << tesselIni;
         phone_ = std::make_unique<ChildProcess>(side_.Exec({RINGWELL_PROGRAM, "-headless"}), environment);
         ASSERT_TRUE(phone_->WaitForOutput(kPhoneReady, std::chrono::seconds(30))) << PhoneLog();
-        ASSERT_TRUE(relay_.Process().WaitForOutput("LOGIN " + std::string(kPhoneAddress), kTunnelBound))
-            << relay_.Log() << PhoneLog();
-        ASSERT_TRUE(RegisteredThrough(relay_.Log().rfind("LOGIN "))) << network_.Proxy().Log() << PhoneLog();
     }
 
     // Waits until the proxy holds a contact of alice at the relay's SIP channel, the last one opened after
@@ -273,6 +314,11 @@ TEST_F(PhoneTunnelTest, WithUdpBlockedTheCallAndItsSpeechTravelThroughTheTunnelO
     EXPECT_GT(forwarded, 50u) << relay_.Log();
     EXPECT_GT(delivered, 50u) << relay_.Log();
     EXPECT_EQ(relay_.Count("UDP-UP"), 0u) << relay_.Log();
+    // RTCP goes through the odd channel beside the RTP one: the phone's reports reach the agent.
+    const std::string rtcp = std::to_string(rtp + 1);
+    RecordProperty("rtcp_packets_from_phone", static_cast<int>(relay_.Count("FORWARD tcp " + rtcp + " ")));
+    RecordProperty("rtcp_packets_to_phone", static_cast<int>(relay_.Count("DELIVER tcp " + rtcp + " ")));
+    EXPECT_GT(relay_.Count("FORWARD tcp " + rtcp + " "), 0u) << relay_.Log();
     // The call's end gives its channel back.
     EXPECT_TRUE(relay_.Process().WaitForOutput("UNCHANNEL " + std::to_string(rtp) + "\n", kCallBound))
         << relay_.Log();
@@ -312,6 +358,34 @@ TEST_F(PhoneTunnelTest, RegistersAgainWhenTheRelayRestarts) {
     ASSERT_TRUE(relay_.Process().WaitForOutput("LOGIN " + std::string(kPhoneAddress), kTunnelBound))
         << relay_.Log() << PhoneLog();
     EXPECT_TRUE(RegisteredThrough(0)) << network_.Proxy().Log() << relay_.Log() << PhoneLog();
+}
+
+// Only the tunnel's host is set, and the tunnel is never used: the STUN server beside it finds the kind of
+// firewall and then, asked from the SIP and the RTP socket themselves, the ports that the far end reaches.
+// The agent's call arrives at the registered contact, and its speech at the port that the offer names.
+TEST_F(PhoneTunnelTest, BehindASingleMappedPortFirewallTheTunnelHostFindsThePortsThatTheFarEndReaches) {
+    ASSERT_EQ(network_.Start(), "");
+    ASSERT_EQ(side_.Failure(), "");
+    ASSERT_TRUE(side_.MapPortsFromARange()) << side_.Failure();
+    StunServer stun;
+    ASSERT_TRUE(stun.Start()) << stun.Log();
+    StartPhone(TesselIni({}, "0"));
+    const std::string found = "Discovered external SIP port on symmetric firewall: ";
+    ASSERT_TRUE(phone_->WaitForOutput(found, kTunnelBound)) << PhoneLog() << stun.Log();
+    const std::string log = PhoneLog();
+    const int port = std::atoi(log.c_str() + log.find(found) + found.size());
+    EXPECT_GE(port, 40000) << log;
+    EXPECT_LE(port, 40999) << log;
+    const std::string contact = std::string(kPhoneAddress) + ":" + std::to_string(port);
+    const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
+    bool registered = false;
+    while (!registered && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& c : network_.Proxy().Contacts("alice"))
+            registered = registered || c.address.find(contact) != std::string::npos;
+        if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(registered) << contact << "\n" << network_.Proxy().Log() << PhoneLog();
+    HoldsACallWithSpeechBothWays();
 }
 
 }  // namespace
