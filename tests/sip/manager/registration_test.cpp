@@ -275,11 +275,15 @@ TEST_F(Registration, ACompletedCustomLoginOutlivesAnAddressChange) {
 }
 
 // After an address change, and after new network settings, the network is classified again: the phone
-// asks for a new detection and registers only once it knows the firewall type of where it is now.
+// asks for a new detection and registers only once it knows the firewall type of where it is now. The
+// tunnel client reads its settings first, so that a changed tunnel host takes part.
 TEST_F(Registration, ANewNetworkIsClassifiedBeforeThePhoneRegistersThere) {
     Register(3600);
     const auto detections = [this] {
         return std::ranges::count(peers_.events, std::string("tunnel.detect"));
+    };
+    const auto settingsReads = [this] {
+        return std::ranges::count(peers_.events, std::string("tunnel.settings"));
     };
     ASSERT_EQ(detections(), 0);
     int registers = Count(SipMethod::Register);
@@ -290,6 +294,9 @@ TEST_F(Registration, ANewNetworkIsClassifiedBeforeThePhoneRegistersThere) {
     manager_.OnListening(wire_.lastId);
     Advance(1000);
     EXPECT_EQ(detections(), 1);
+    EXPECT_EQ(settingsReads(), 1);
+    EXPECT_LT(std::ranges::find(peers_.events, std::string("tunnel.settings")),
+              std::ranges::find(peers_.events, std::string("tunnel.detect")));
     EXPECT_EQ(Count(SipMethod::Register), registers);
     manager_.SetFirewallType(0);
     Advance(250);
@@ -303,6 +310,7 @@ TEST_F(Registration, ANewNetworkIsClassifiedBeforeThePhoneRegistersThere) {
     manager_.ReloadNetworkSettings();
     Advance(1000);
     EXPECT_EQ(detections(), 2);
+    EXPECT_EQ(settingsReads(), 2);
     EXPECT_FALSE(manager_.IsFirewallTypeKnown());
     manager_.SetFirewallType(0);
     Advance(250);
