@@ -1,7 +1,8 @@
 #!/bin/bash
 # The tunnel client logs in to the test relay, carries SIP datagrams to a far end and back through its SIP
 # channel, and logs in again when the relay restarts. First with all UDP blocked on the client's side, so
-# everything stays on TCP, then with UDP allowed, so the datagrams move to the UDP path.
+# everything stays on TCP, then with UDP allowed, so the datagrams move to the UDP path. Last, the tunnel's
+# host changes while the client runs, and the client moves to the relay there without a restart.
 #   burrow_relay_e2e.sh <path of burrow_relay_probe> <path of relay.py>
 set -u
 probe=${1:?usage: $0 <burrow_relay_probe> <relay.py>}
@@ -60,6 +61,7 @@ done
 ip link add c0 netns "$client" type veth peer name r0 netns "$relay" || fail "no veth pair"
 run_in "$client" ip addr add 10.0.0.2/24 dev c0
 run_in "$relay" ip addr add 10.0.0.1/24 dev r0
+run_in "$relay" ip addr add 10.0.0.3/24 dev r0
 run_in "$client" ip link set c0 up
 run_in "$relay" ip link set r0 up
 
@@ -77,8 +79,10 @@ while True:
 pids+=($!)
 wait_for "$work/echo.log" ECHOING
 
+# start_relay <log name> [address]
 start_relay() {
-    ip netns exec "$relay" "$python" "$relay_script" --listen-ip 10.0.0.1 --public-ip 10.0.0.1 --tcp-port 13838 \
+    local at=${2:-10.0.0.1}
+    ip netns exec "$relay" "$python" "$relay_script" --listen-ip "$at" --public-ip "$at" --tcp-port 13838 \
         --udp-port 13839 --user alice --password secret >"$work/$1.log" 2>&1 &
     relay_pid=$!
     pids+=($relay_pid)
@@ -131,6 +135,20 @@ wait_for "$work/relay3.log" "DELIVER udp" 50
 run_in "$client" timeout 8 "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice wrong 1 >"$work/probe3.log" 2>&1
 grep -q "REFUSED password" "$work/relay3.log" || fail "the relay took a wrong password"
 grep -q "^LOGGED-IN" "$work/probe3.log" && fail "logged in with a wrong password"
+
+# --- The host changes while the client runs: it leaves the first relay for the one at the new host. ---
+stop "$relay_pid"
+start_relay relay4
+start_relay relay5 10.0.0.3
+run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 10.0.0.3 >"$work/probe4.log" 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the moving probe ended with $rc"
+grep -q "ECHO 0" "$work/probe4.log" || fail "no echo through the first relay"
+grep -q "FORWARD" "$work/relay4.log" || fail "the first round did not go through the first relay"
+grep -q "the-client-said-goodbye" "$work/relay4.log" || fail "no farewell to the first relay on the move"
+grep -q "LOGIN 10.0.0.2" "$work/relay5.log" || fail "no login at the new host's relay"
+grep -q "FORWARD" "$work/relay5.log" || fail "the second round did not go through the new host's relay"
+grep -q "ECHO 1" "$work/probe4.log" || fail "no echo through the new host's relay"
 
 echo "PASS"
 exit 0

@@ -2,14 +2,18 @@
 // opens the SIP channel, sends a datagram to the far end through it and waits for the echo; it then waits
 // for the relay to come back after a restart, logs in again and repeats. One line on standard output for
 // each step; exit status 0 when all were seen.
-//   burrow_relay_probe <relay ip:port> <far end ip:port> <own ip> <user> <password> <rounds> [udp]
+//   burrow_relay_probe <relay ip:port> <far end ip:port> <own ip> <user> <password> <rounds> [udp|<ip>]
 // With "udp" each round waits until the UDP path is confirmed both ways before it sends, and the rounds
-// follow one another on the same channel.
+// follow one another on the same channel. With an address, the tunnel's host becomes that address after
+// the first echo and the client is told that its settings changed, as the SIP side tells it; the next
+// round goes through the relay there.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/thread/message_queue.h"
@@ -34,6 +38,8 @@ struct Probe final : INatManagerEvents {
     CVsInetAddress farEnd;
     int rounds = 1;
     bool waitForUdp = false;
+    // Called once, after the first echo.
+    std::function<void()> afterFirstEcho;
     int round = 0;
     std::uint16_t channel = 0;
     bool sent = false;
@@ -70,6 +76,7 @@ struct Probe final : INatManagerEvents {
         // UDP path it goes out on the same channel at once.
         if (!waitForUdp) channel = 0;
         if (++round >= rounds) done = true;
+        if (round == 1 && afterFirstEcho) std::exchange(afterFirstEcho, nullptr)();
     }
     void OnRtpChannelData(std::uint16_t, LineId, Ipv4Address, std::uint16_t, CVsBuffer) override {}
     void OnVeilcryptIdentity(const CVsString&) override {}
@@ -93,7 +100,7 @@ struct Probe final : INatManagerEvents {
 class Settings final : public ISettingsReader {
   public:
     CVsString GetSetting(std::string_view key, std::string_view def) const override {
-        if (key == kBurrowHostKey) return CVsString("relay.test");
+        if (key == kBurrowHostKey) return CVsString(host);
         if (key == kBurrowUsernameKey) return CVsString(user);
         return CVsString(def);
     }
@@ -103,6 +110,7 @@ class Settings final : public ISettingsReader {
         return def;
     }
     std::string user;
+    std::string host;
 };
 
 // No STUN server: the forced type is all that detection reports.
@@ -119,11 +127,12 @@ class NoStunNetwork final : public IStunNetwork {
 int Run(int argc, char** argv) {
     if (argc < 7) {
         std::fprintf(
-            stderr, "usage: %s <relay ip:port> <far end ip:port> <own ip> <user> <password> <rounds> [udp]\n",
+            stderr,
+            "usage: %s <relay ip:port> <far end ip:port> <own ip> <user> <password> <rounds> [udp|<ip>]\n",
             argv[0]);
         return 2;
     }
-    const CVsInetAddress relay(argv[1], 13838);
+    const CVsInetAddress relay(argv[1], CTavBurrow::kTunnelPort);
     const CVsInetAddress own(argv[3], 0);
     Probe probe;
     probe.farEnd = CVsInetAddress(argv[2], 5060);
@@ -131,6 +140,7 @@ int Run(int argc, char** argv) {
     probe.waitForUdp = argc > 7 && std::strcmp(argv[7], "udp") == 0;
     Settings settings;
     settings.user = argv[4];
+    settings.host = relay.ToNumericString(false).str();
     const std::string password = argv[5];
     NoStunNetwork network(own);
 
@@ -149,10 +159,23 @@ int Run(int argc, char** argv) {
     services.events = &probe;
     services.connectionServer = &server;
     services.localAddress = [own] { return own; };
-    services.lookupTunnelServers = [relay](const CVsString&) { return AddressList{relay}; };
+    // The host is the relay's address; its port is the tunnel's own unless the first argument gave one.
+    services.lookupTunnelServers = [relay](const CVsString& host) {
+        CVsInetAddress found(host.view(), CTavBurrow::kTunnelPort);
+        if (found.GetAddress() == relay.GetAddress()) found.SetPort(relay.GetPort());
+        return AddressList{found};
+    };
     services.burrowPassword = [password] { return CVsString(password); };
     auto manager = MakeComponent<CTavBurrow>(std::move(services));
     probe.manager = manager.get();
+    if (argc > 7 && !probe.waitForUdp) {
+        const std::string moved = argv[7];
+        probe.afterFirstEcho = [&settings, &manager, moved] {
+            settings.host = moved;
+            Say("MOVED " + moved);
+            manager->LookupBurrowServer();
+        };
+    }
     manager->RegisterAll(where);
     manager->OnStart(1);
     manager->OnStart(2);
