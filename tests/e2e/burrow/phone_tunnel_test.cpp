@@ -98,6 +98,17 @@ class FirewalledSide {
         return Step(Exec({"nft", "-f", rules_.string()}));
     }
 
+    // No STUN request leaves, and none is refused either: the phone hears nothing back.
+    bool DropStun() {
+        const std::string rules =
+            "table inet no_stun {\n"
+            "  chain out { type filter hook output priority 0; policy accept; udp dport { 3478, 3479 } drop; "
+            "}\n"
+            "}\n";
+        std::ofstream(rules_) << rules;
+        return Step(Exec({"nft", "-f", rules_.string()}));
+    }
+
     [[nodiscard]] std::vector<std::string> Exec(std::vector<std::string> argv) const {
         std::vector<std::string> full = {"ip", "netns", "exec", name_};
         full.insert(full.end(), argv.begin(), argv.end());
@@ -174,28 +185,50 @@ std::string TesselIni(const std::string& tunnelExtra, const std::string& use = "
            "\nBurrowPassword=" + kTunnelPassword + "\n" + tunnelExtra;
 }
 
-// A STUN server on the relay's address and the proxy's, as the tunnelling service's host may run one.
-class StunServer {
+// A server of the far side that tells nothing once it listens: its socket is looked for instead.
+class QuietServer {
   public:
-    bool Start() {
-        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "turnserver", "-n", "--no-cli", "--stun-only", "--no-tls", "--no-dtls", "-L", kRelayAddress, "-L",
-            kProxyAddress, "--listening-port", "3478", "--alt-listening-port", "3479", "--log-file", "stdout",
-            "--simple-log", "--pidfile", (folder_.path() / "turn.pid").string()});
-        // It tells nothing once it listens: its sockets are looked for instead.
-        const std::string last = std::string(kProxyAddress) + ":3479";
+    bool Start(std::vector<std::string> argv, const std::string& listening) {
+        process_ = std::make_unique<ChildProcess>(std::move(argv));
         for (int i = 0; i < 100; ++i) {
-            if (RunCommand({"ss", "-Hunl"}).output.find(last) != std::string::npos) return true;
+            if (RunCommand({"ss", "-Htunl"}).output.find(listening) != std::string::npos) return true;
             if (!process_->Running()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
     [[nodiscard]] std::string Log() const { return process_ ? process_->Output() : std::string(); }
+    [[nodiscard]] const TempFolder& Folder() const { return folder_; }
 
   private:
     TempFolder folder_;
     std::unique_ptr<ChildProcess> process_;
+};
+
+// A STUN server on the relay's address and the proxy's, as the tunnelling service's host may run one.
+class StunServer : public QuietServer {
+  public:
+    bool Start() {
+        return QuietServer::Start(
+            {"turnserver", "-n", "--no-cli", "--stun-only", "--no-tls", "--no-dtls", "-L", kRelayAddress,
+             "-L", kProxyAddress, "--listening-port", "3478", "--alt-listening-port", "3479", "--log-file",
+             "stdout", "--simple-log", "--pidfile", (Folder().path() / "turn.pid").string()},
+            std::string(kProxyAddress) + ":3479");
+    }
+};
+
+// The provider's web page that tells a caller its public address, here one it makes up.
+constexpr const char* kPageAddress = "203.0.113.77";
+class AddressPage : public QuietServer {
+  public:
+    bool Start() {
+        std::ofstream(Folder().path() / "index.html")
+            << "<html><body>Your ip is " << kPageAddress << "</body></html>\n";
+        return QuietServer::Start({"python3", "-m", "http.server", "8080", "--bind", kPeerAddress,
+                                   "--directory", Folder().path().string()},
+                                  std::string(kPeerAddress) + ":8080");
+    }
+    [[nodiscard]] static std::string Url() { return std::string("http://") + kPeerAddress + ":8080/"; }
 };
 
 class PhoneTunnelTest : public ::testing::Test {
@@ -386,6 +419,31 @@ TEST_F(PhoneTunnelTest, BehindASingleMappedPortFirewallTheTunnelHostFindsThePort
     }
     ASSERT_TRUE(registered) << contact << "\n" << network_.Proxy().Log() << PhoneLog();
     HoldsACallWithSpeechBothWays();
+}
+
+// No STUN answer comes, so the provider's page tells the public address; the phone, told not to show its
+// own, offers its media there.
+TEST_F(PhoneTunnelTest, WhenStunFailsTheAddressThatThePageTellsIsTheOneThePhoneShows) {
+    ASSERT_EQ(network_.Start(), "");
+    ASSERT_EQ(side_.Failure(), "");
+    ASSERT_TRUE(side_.DropStun()) << side_.Failure();
+    AddressPage page;
+    ASSERT_TRUE(page.Start()) << page.Log();
+    StartPhone(TesselIni({}, "0") + "[general]\nSendInternalIP=0\n[STUN]\nPrimarySTUNServer=" + kPeerAddress +
+               "\nBackupDiscoverNATIPServer=" + AddressPage::Url() + "\n");
+    ASSERT_TRUE(phone_->WaitForOutput(std::string("NAT: ") + kPageAddress, kTunnelBound)) << PhoneLog();
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kTunnelBound))
+        << network_.Proxy().Log() << PhoneLog();
+
+    Baresip bob(network_.Folder().path() / "bob", PeerAgent("bob", "bob-secret", 5081, 4445));
+    ASSERT_TRUE(bob.Start()) << bob.Failure();
+    ASSERT_TRUE(bob.WaitForRegistered()) << bob.Log();
+    const std::size_t from = network_.Proxy().Log().size();
+    ASSERT_TRUE(bob.Command("dial", std::string("sip:alice@") + kDomain));
+    EXPECT_TRUE(network_.Proxy().WaitForLog(
+        std::string("answer 200 of alice with media at c=IN IP4 ") + kPageAddress, kCallBound, from))
+        << network_.Proxy().Log() << PhoneLog();
+    ASSERT_TRUE(bob.Command("hangup"));
 }
 
 }  // namespace
