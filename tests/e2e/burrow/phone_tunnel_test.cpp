@@ -75,38 +75,32 @@ class FirewalledSide {
     [[nodiscard]] const std::string& Failure() const { return failure_; }
 
     bool BlockUdp() {
-        const std::string rules =
+        return Apply(
             "table inet block {\n"
             "  chain out { type filter hook output priority 0; policy accept; oifname \"v1\" meta l4proto "
             "udp drop; }\n"
             "  chain in { type filter hook input priority 0; policy accept; iifname \"v1\" meta l4proto udp "
             "drop; }\n"
-            "}\n";
-        std::ofstream(rules_) << rules;
-        return Step(Exec({"nft", "-f", rules_.string()}));
+            "}\n");
     }
 
     // Every UDP socket leaves through one port of a range, the same whatever it sends to, and only those
     // it sent to may answer: a port-restricted firewall with a single mapped port for each socket.
     bool MapPortsFromARange() {
-        const std::string rules =
+        return Apply(
             "table ip single_port {\n"
             "  chain post { type nat hook postrouting priority srcnat; policy accept;\n"
             "    oifname \"v1\" meta l4proto udp masquerade to :40000-40999\n  }\n"
-            "}\n";
-        std::ofstream(rules_) << rules;
-        return Step(Exec({"nft", "-f", rules_.string()}));
+            "}\n");
     }
 
     // No STUN request leaves, and none is refused either: the phone hears nothing back.
     bool DropStun() {
-        const std::string rules =
+        return Apply(
             "table inet no_stun {\n"
             "  chain out { type filter hook output priority 0; policy accept; udp dport { 3478, 3479 } drop; "
             "}\n"
-            "}\n";
-        std::ofstream(rules_) << rules;
-        return Step(Exec({"nft", "-f", rules_.string()}));
+            "}\n");
     }
 
     [[nodiscard]] std::vector<std::string> Exec(std::vector<std::string> argv) const {
@@ -116,6 +110,10 @@ class FirewalledSide {
     }
 
   private:
+    bool Apply(const std::string& rules) {
+        std::ofstream(rules_) << rules;
+        return Step(Exec({"nft", "-f", rules_.string()}));
+    }
     bool Step(const std::vector<std::string>& argv) {
         const auto result = RunCommand(argv);
         if (result.code == 0) return true;
