@@ -8,6 +8,7 @@
 // pair; the relay, the STUN server, the proxy and the agent sit on the other side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -133,13 +134,15 @@ class FirewalledSide {
 // The test relay, started inside the SIP world. Its output lines are what the tests look for.
 class Relay {
   public:
+    explicit Relay(std::string address = kRelayAddress) : address_(std::move(address)) {}
     bool Start() {
         process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "python3", RELAY_SCRIPT, "--listen-ip", kRelayAddress, "--public-ip", kRelayAddress, "--tcp-port",
-            "13838", "--udp-port", "13839", "--user", kTunnelUser, "--password", kTunnelPassword,
-            "--veilcrypt-note", kVeilcryptNote});
+            "python3", RELAY_SCRIPT, "--listen-ip", address_, "--public-ip", address_, "--tcp-port", "13838",
+            "--udp-port", "13839", "--user", kTunnelUser, "--password", kTunnelPassword, "--veilcrypt-note",
+            kVeilcryptNote});
         return process_->WaitForOutput("READY");
     }
+    [[nodiscard]] const std::string& Address() const { return address_; }
     void Stop() {
         if (process_) process_->Stop(SIGTERM);
     }
@@ -168,6 +171,7 @@ class Relay {
     }
 
   private:
+    std::string address_;
     std::unique_ptr<ChildProcess> process_;
 };
 
@@ -263,11 +267,12 @@ class PhoneTunnelTest : public ::testing::Test {
 
     // Waits until the proxy holds a contact of alice at the relay's SIP channel, the last one opened after
     // the offset into the relay's output.
-    bool RegisteredThrough(std::size_t from) {
-        if (!relay_.Process().WaitForOutput("CHANNEL sip ", kTunnelBound, from)) return false;
-        const std::uint16_t channel = relay_.LastChannel("sip");
+    bool RegisteredThrough(std::size_t from) { return RegisteredThrough(relay_, from); }
+    bool RegisteredThrough(Relay& relay, std::size_t from) {
+        if (!relay.Process().WaitForOutput("CHANNEL sip ", kTunnelBound, from)) return false;
+        const std::uint16_t channel = relay.LastChannel("sip");
         if (channel == 0) return false;
-        const std::string at = std::string(kRelayAddress) + ":" + std::to_string(channel);
+        const std::string at = relay.Address() + ":" + std::to_string(channel);
         const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
         while (std::chrono::steady_clock::now() < deadline) {
             for (const auto& contact : network_.Proxy().Contacts("alice"))
@@ -309,6 +314,25 @@ class PhoneTunnelTest : public ::testing::Test {
         EXPECT_GT(LoudSamples(heardByBob), kRate / 4)
             << "the agent's speaker, " << heardByBob.size() << " samples\n"
             << relay_.Log() << PhoneLog();
+    }
+
+    // Saves a text setting as the window would; saved settings win over Tessel.ini, and the phone reads
+    // them again when the device's addresses change.
+    void SaveSetting(const std::string& key, const std::string& value) {
+        const auto path = home_.path() / "ringwell" / "current-user.registry";
+        const std::string section = "[SOFTWARE/NorvaleNetworksInc/Tessel]";
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (lines.empty()) lines.emplace_back("ringwell registry 1");
+        auto at = std::find(lines.begin(), lines.end(), section);
+        if (at == lines.end()) at = lines.insert(lines.end(), section);
+        lines.insert(at + 1, "\"" + key + "\" = string \"" + value + "\"");
+        const auto written = path.string() + ".new";
+        std::ofstream out(written);
+        for (const auto& line : lines) out << line << "\n";
+        out.close();
+        std::filesystem::rename(written, path);
     }
 
     std::string PhoneLog() {
@@ -380,6 +404,22 @@ TEST_F(PhoneTunnelTest, WithoutRtpInTheTunnelOnlySipTravelsThroughIt) {
     EXPECT_EQ(relay_.Count("FORWARD"),
               relay_.Count("FORWARD tcp " + sip + " ") + relay_.Count("FORWARD udp " + sip + " "))
         << relay_.Log();
+}
+
+// The tunnel's host changes in the saved settings while the phone runs. At the next change of the device's
+// addresses, which makes it read its settings again, the phone bids the relay farewell, logs in at the one
+// of the new host and registers through it: no restart.
+TEST_F(PhoneTunnelTest, AChangedHostMovesTheTunnelWithoutARestart) {
+    StartAll(true);
+    Relay second(kProxyAddress);
+    ASSERT_TRUE(second.Start()) << second.Log();
+    SaveSetting("burrow:BurrowHost", kProxyAddress);
+    const auto added = RunCommand(side_.Exec({"ip", "addr", "add", "10.77.0.31/24", "dev", "v1"}));
+    ASSERT_EQ(added.code, 0) << added.output;
+    EXPECT_TRUE(second.Process().WaitForOutput("LOGIN ", kTunnelBound)) << second.Log() << PhoneLog();
+    EXPECT_TRUE(relay_.Process().WaitForOutput("goodbye", kTunnelBound)) << relay_.Log();
+    EXPECT_TRUE(RegisteredThrough(second, 0)) << network_.Proxy().Log() << second.Log() << PhoneLog();
+    second.Stop();
 }
 
 TEST_F(PhoneTunnelTest, RegistersAgainWhenTheRelayRestarts) {
