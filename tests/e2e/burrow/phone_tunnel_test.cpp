@@ -92,6 +92,8 @@ class FirewalledSide {
             "table ip single_port {\n"
             "  chain post { type nat hook postrouting priority srcnat; policy accept;\n"
             "    oifname \"v1\" meta l4proto udp masquerade to :40000-40999\n  }\n"
+            "  chain in { type filter hook input priority 0; policy accept;\n"
+            "    iifname \"v1\" meta l4proto udp ct state new drop\n  }\n"
             "}\n");
     }
 
@@ -272,14 +274,7 @@ class PhoneTunnelTest : public ::testing::Test {
         if (!relay.Process().WaitForOutput("CHANNEL sip ", kTunnelBound, from)) return false;
         const std::uint16_t channel = relay.LastChannel("sip");
         if (channel == 0) return false;
-        const std::string at = relay.Address() + ":" + std::to_string(channel);
-        const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& contact : network_.Proxy().Contacts("alice"))
-                if (contact.address.find(at) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
+        return RegisteredAt(relay.Address() + ":" + std::to_string(channel));
     }
 
     // Bob calls alice, who answers by herself; speech goes both ways and is heard on both speakers.
@@ -314,6 +309,24 @@ class PhoneTunnelTest : public ::testing::Test {
         EXPECT_GT(LoudSamples(heardByBob), kRate / 4)
             << "the agent's speaker, " << heardByBob.size() << " samples\n"
             << relay_.Log() << PhoneLog();
+    }
+
+    // Waits until the proxy holds a contact of alice at the address and port.
+    bool RegisteredAt(const std::string& at) {
+        const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& contact : network_.Proxy().Contacts("alice"))
+                if (contact.address.find(at) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // A later start hands the running phone the address to call, and ends.
+    void PhoneCalls(const std::string& uri) {
+        ChildProcess later(side_.Exec({RINGWELL_PROGRAM, "-headless", uri}),
+                           {"XDG_CONFIG_HOME=" + home_.path().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(later.WaitForExit(std::chrono::seconds(30)), 255) << later.Output();
     }
 
     // Saves a text setting as the window would; saved settings win over Tessel.ini, and the phone reads
@@ -440,7 +453,8 @@ TEST_F(PhoneTunnelTest, BehindASingleMappedPortFirewallTheTunnelHostFindsThePort
     ASSERT_TRUE(side_.MapPortsFromARange()) << side_.Failure();
     StunServer stun;
     ASSERT_TRUE(stun.Start()) << stun.Log();
-    StartPhone(TesselIni({}, "0"));
+    // The far end is outside, though its addresses are private like the phone's.
+    StartPhone(TesselIni({}, "0") + "[general]\nSendInternalIP=0\n");
     const std::string found = "Discovered external SIP port on symmetric firewall: ";
     ASSERT_TRUE(phone_->WaitForOutput(found, kTunnelBound)) << PhoneLog() << stun.Log();
     const std::string log = PhoneLog();
@@ -448,19 +462,18 @@ TEST_F(PhoneTunnelTest, BehindASingleMappedPortFirewallTheTunnelHostFindsThePort
     EXPECT_GE(port, 40000) << log;
     EXPECT_LE(port, 40999) << log;
     const std::string contact = std::string(kPhoneAddress) + ":" + std::to_string(port);
-    const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
-    bool registered = false;
-    while (!registered && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& c : network_.Proxy().Contacts("alice"))
-            registered = registered || c.address.find(contact) != std::string::npos;
-        if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(registered) << contact << "\n" << network_.Proxy().Log() << PhoneLog();
+    ASSERT_TRUE(RegisteredAt(contact)) << contact << "\n" << network_.Proxy().Log() << PhoneLog();
+    const std::size_t from = network_.Proxy().Log().size();
     HoldsACallWithSpeechBothWays();
+    // The answer names the port that the RTP socket's own probe found, one of the firewall's range.
+    EXPECT_TRUE(network_.Proxy().WaitForLog(
+        std::string("answer 200 of alice with media at c=IN IP4 ") + kPhoneAddress + " on m=audio 40",
+        kCallBound, from))
+        << network_.Proxy().Log();
 }
 
-// No STUN answer comes, so the provider's page tells the public address; the phone, told not to show its
-// own, offers its media there.
+// No STUN answer comes, so the provider's page tells the public address. The phone, told that the far end
+// is outside, names that address in its registration and offers its media there.
 TEST_F(PhoneTunnelTest, WhenStunFailsTheAddressThatThePageTellsIsTheOneThePhoneShows) {
     ASSERT_EQ(network_.Start(), "");
     ASSERT_EQ(side_.Failure(), "");
@@ -470,17 +483,17 @@ TEST_F(PhoneTunnelTest, WhenStunFailsTheAddressThatThePageTellsIsTheOneThePhoneS
     StartPhone(TesselIni({}, "0") + "[general]\nSendInternalIP=0\n[STUN]\nPrimarySTUNServer=" + kPeerAddress +
                "\nBackupDiscoverNATIPServer=" + AddressPage::Url() + "\n");
     ASSERT_TRUE(phone_->WaitForOutput(std::string("NAT: ") + kPageAddress, kTunnelBound)) << PhoneLog();
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kTunnelBound))
-        << network_.Proxy().Log() << PhoneLog();
+    ASSERT_TRUE(RegisteredAt(std::string(kPageAddress) + ":5070")) << network_.Proxy().Log() << PhoneLog();
 
     Baresip bob(network_.Folder().path() / "bob", PeerAgent("bob", "bob-secret", 5081, 4445));
     ASSERT_TRUE(bob.Start()) << bob.Failure();
     ASSERT_TRUE(bob.WaitForRegistered()) << bob.Log();
     const std::size_t from = network_.Proxy().Log().size();
-    ASSERT_TRUE(bob.Command("dial", std::string("sip:alice@") + kDomain));
+    PhoneCalls(std::string("sip:bob@") + kDomain);
     EXPECT_TRUE(network_.Proxy().WaitForLog(
-        std::string("answer 200 of alice with media at c=IN IP4 ") + kPageAddress, kCallBound, from))
+        std::string("offer of alice with media at c=IN IP4 ") + kPageAddress, kCallBound, from))
         << network_.Proxy().Log() << PhoneLog();
+    ASSERT_TRUE(bob.WaitForEvent("CALL_INCOMING", kCallBound)) << bob.Log() << PhoneLog();
     ASSERT_TRUE(bob.Command("hangup"));
 }
 

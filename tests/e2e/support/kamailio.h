@@ -41,9 +41,10 @@ class Kamailio {
 
     // Waits until the server's log holds the text. Each challenge is logged as "challenged <method> of
     // <from user> with credentials of '<authorization user>'", the user empty when none were given; each
-    // request that follows a record route as "routed <method> within a dialog"; and each answer with a
-    // session description as "answer <status> of <to user> with media at <its c= line>". Only the log
-    // after the offset, a size of Log() taken earlier, is searched.
+    // request that follows a record route as "routed <method> within a dialog"; each INVITE that offers a
+    // session as "offer of <from user> with media at <its c= line> on <its m= line>", and each answer with
+    // a session description as "answer <status> of <to user> with media at <its c= line> on <its m= line>".
+    // Only the log after the offset, a size of Log() taken earlier, is searched.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds bound, std::size_t from = 0);
 
     // The contacts registered for the user now.
