@@ -6,7 +6,7 @@ ConnectionServerUdpSockets::ConnectionServerUdpSockets(CVsConnectionServer& serv
     : server_(server),
       sink_(std::make_shared<DatagramSink<IUdpSocketEvents>>(
           std::move(deliver), &IUdpSocketEvents::OnUdpSocketReady, &IUdpSocketEvents::OnUdpSocketClosed,
-          &IUdpSocketEvents::OnUdpDatagram)) {}
+          &IUdpSocketEvents::OnUdpDatagram, DatagramBacklog::Create("Tunnel UDP", kBacklog))) {}
 
 std::uint32_t ConnectionServerUdpSockets::Open(const CVsInetAddress& local) {
     const std::uint32_t id = server_.NewConnectionId();

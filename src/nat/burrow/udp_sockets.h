@@ -39,6 +39,8 @@ class ConnectionServerUdpSockets final : public IUdpSockets {
   public:
     using Delivery = DatagramSink<IUdpSocketEvents>::Delivery;
     static constexpr std::uint32_t kCloseLingerMs = 2000;
+    // What may wait for the tunnel's thread: the media of the calls on the UDP path, as on the RTP thread.
+    static constexpr DatagramBacklog::Limits kBacklog{.datagrams = 256, .bytes = 256 * 1024};
 
     ConnectionServerUdpSockets(CVsConnectionServer& server, Delivery deliver);
     ~ConnectionServerUdpSockets() override { Detach(); }
