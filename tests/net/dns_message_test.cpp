@@ -194,6 +194,36 @@ TEST(DnsReply, HostileRepliesAreRefused) {
     EXPECT_EQ(DnsParseSrvResponse(kName, good().Bytes(), Options({7})).status, DnsReplyStatus::Answered);
 }
 
+TEST(DnsReply, AddressAnswerFollowsItsAliases) {
+    // The host's alias chain leads to two addresses; a record for another name is not taken, and the
+    // shortest time to live of what was used is the answer's lifetime.
+    const auto bytes = DnsReplyBuilder(7, "sip.example.net", 0, kDnsTypeA)
+                           .Cname("SIP.example.net", "edge.example.net", 600)
+                           .AnswerA("edge.example.net", "192.0.2.1", 120)
+                           .AnswerA("other.example.net", "203.0.113.9", 5)
+                           .AnswerA("edge.example.net", "192.0.2.2", 300)
+                           .Bytes();
+    const DnsSrvReply reply = DnsParseAddressResponse("sip.example.net", bytes, Options({7}));
+    ASSERT_EQ(reply.status, DnsReplyStatus::Answered);
+    ASSERT_EQ(reply.results.size(), 2U);
+    EXPECT_EQ(reply.results[0].ToNumericString(false), "192.0.2.1");
+    EXPECT_EQ(reply.results[1].ToNumericString(false), "192.0.2.2");
+    EXPECT_EQ(reply.lifetimeMs, 120000U);
+
+    // The answer to an SRV question, or to another id, is not one to an address question.
+    EXPECT_EQ(DnsParseAddressResponse("sip.example.net", DnsReplyBuilder(7, "sip.example.net").Bytes(),
+                                      Options({7}))
+                  .status,
+              DnsReplyStatus::Malformed);
+    EXPECT_EQ(DnsParseAddressResponse("sip.example.net", bytes, Options({8})).status,
+              DnsReplyStatus::Malformed);
+    EXPECT_EQ(
+        DnsParseAddressResponse("sip.example.net",
+                                DnsReplyBuilder(7, "sip.example.net", 3, kDnsTypeA).Bytes(), Options({7}))
+            .status,
+        DnsReplyStatus::NameError);
+}
+
 TEST(DnsCache, CaseLifetimeAndRemoval) {
     CVsDnsCache cache;
     cache.Store(kName, 61'000, {});
