@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/text/vs_string.h"
@@ -43,8 +44,10 @@ class CSipDialog {
     [[nodiscard]] bool HasLiveTransaction() const;
     void Shutdown();
 
-    [[nodiscard]] CVsInetAddress SelectNextHop(const CSipTransaction& transaction);
-    [[nodiscard]] CVsInetAddress SelectResponseDestination(const CSipTransaction& transaction);
+    // Where a request, or the response to one, goes; nothing while a name that the choice needs is looked
+    // up, so that a later way never wins in its place.
+    [[nodiscard]] std::optional<CVsInetAddress> SelectNextHop(const CSipTransaction& transaction);
+    [[nodiscard]] std::optional<CVsInetAddress> SelectResponseDestination(const CSipTransaction& transaction);
 
     // The pending incoming INVITE: a server INVITE without a final answer.
     [[nodiscard]] CSipTransaction* PendingServerInvite();

@@ -234,12 +234,22 @@ void CSipProtocolManager::OnTimer() {
     calls_->DeleteRemoved(now);
     calls_->UpdateLineStates();
     calls_->IncomingPass(now);
+    TickDialogs(now);
+    ExpireDialogs(now);
+}
+
+void CSipProtocolManager::OnNamesAnswered() {
+    if (stopping_) return;
+    // The transactions that wait for a name send what they hold; the rest only look at their clocks.
+    TickDialogs(clock_());
+}
+
+void CSipProtocolManager::TickDialogs(std::uint64_t now) {
     std::vector<CSipDialog*> current;
     for (auto& [id, dialog] : dialogs_) current.push_back(dialog.get());
     for (CSipDialog* dialog : current) {
         if (FindDialog(dialog->callId) == dialog) dialog->Tick(now, false);
     }
-    ExpireDialogs(now);
 }
 
 void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
@@ -365,17 +375,15 @@ void CSipProtocolManager::SendStatelessResponse(const CSipMessage& request, cons
     response.cseqMethod = request.method;
     if (request.method == SipMethod::Unknown) response.cseqMethodName = request.methodName;
     if (code == 405) response.allow = CVsString("INVITE,ACK,BYE,CANCEL,OPTIONS,REFER,NOTIFY");
+    // Back to the address the request came from (RFC 3261 18.2.2: a sent-by that is not the source gets
+    // it as "received"), on the Via's port, or with rport on the source port (RFC 3581). No name is looked
+    // up for a stranger's request.
     CVsInetAddress destination = source;
     if (!request.vias.empty()) {
         const CSipUri& via = request.vias.front();
         if (!via.HasParameter("rport", true)) {
-            CVsString host = via.GetParameter("received");
-            if (host.IsEmpty()) host = via.Host();
             const auto port = sip_text::ParseDecimal(via.Port().view());
-            const CVsInetAddress named = ResolveHostPort(host.view(), port && *port <= 0xFFFF && *port != 0
-                                                                          ? static_cast<std::uint16_t>(*port)
-                                                                          : 5060);
-            if (!named.IsEmpty()) destination = named;
+            destination.SetPort(port && *port <= 0xFFFF && *port != 0 ? static_cast<std::uint16_t>(*port) : 5060);
         }
     }
     Send(destination, response);

@@ -23,6 +23,7 @@
 #include "sip/manager/sip_settings.h"
 #include "sip/manager/sip_transport.h"
 #include "sip/manager/sip_wire.h"
+#include "sip/message/sip_addressing.h"
 
 namespace ringwell {
 
@@ -68,6 +69,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     // Forgets every dialog, call and registration; nothing is sent.
     void Stop();
     void OnTimer();
+    // A name look-up has answered: what waited for it goes on.
+    void OnNamesAnswered();
 
     // The socket's reports.
     void OnListening(std::uint32_t id) { transport_.OnListening(id); }
@@ -141,6 +144,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     [[nodiscard]] AddressList DirectTargets(const CSipUri& target) override;
     [[nodiscard]] CVsInetAddress Resolve(const CSipUri& uri) override;
     [[nodiscard]] CVsInetAddress ResolveHostPort(std::string_view host, std::uint16_t port) override;
+    [[nodiscard]] std::uint64_t NamesAwaited() const override { return resolver_.Unanswered(); }
     void Send(const CVsInetAddress& destination, CSipMessage& message) override;
     bool WriteSdp(CSipMessage& message, const CVsString& callId, bool hold, const CVsInetAddress& destination,
                   SdpVersioning& versioning, std::uint32_t sessionId) override;
@@ -163,6 +167,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     void LoadSettings();
     void SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source, int code);
     void ExpireDialogs(std::uint64_t now);
+    void TickDialogs(std::uint64_t now);
 
     ISipWire& wire_;
     ISipPeers& peers_;

@@ -284,7 +284,13 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
     }
     if (uri.IsEmpty()) return;
 
-    const CVsInetAddress destination = repeatsInvite && !sentTo.IsEmpty() ? sentTo : d.SelectNextHop(*this);
+    // A request whose next hop, or whose body's address, needs a name still being looked up is sent when
+    // the answer comes: the clock tries again, as nothing counts as sent.
+    const std::uint64_t awaited = host.NamesAwaited();
+    const std::optional<CVsInetAddress> next =
+        repeatsInvite && !sentTo.IsEmpty() ? std::optional(sentTo) : d.SelectNextHop(*this);
+    if (!next) return;
+    const CVsInetAddress destination = *next;
     if (sent == SipMethod::Register) {
         uri.ClearComponent(SIPURI_USER);
         uri.ClearComponent(SIPURI_PORT);
@@ -377,6 +383,7 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
     }
     if (sent != SipMethod::Ack) AddAuthorization(message, SipMethodName(sent), uri);
 
+    if (host.NamesAwaited() != awaited) return;
     if (!repeatsInvite && sent != SipMethod::Ack) {
         requestUri = uri;
         sentTo = destination;
@@ -410,8 +417,8 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
         cancelVias = message.vias;
         if (!cancelVias.empty()) {
             CSipUri& top = cancelVias.front();
-            if (!source.IsEmpty() && top.Host().view() != source.ToNumericString(false).view() &&
-                top.GetParameter("received").IsEmpty()) {
+            if (!source.IsEmpty() && (top.Host().view() != source.ToNumericString(false).view() ||
+                                      !top.GetParameter("received").IsEmpty())) {
                 top.SetParameter("received", source.ToNumericString(false).view());
             }
         }
@@ -573,7 +580,8 @@ void CSipTransaction::SendCancelAnswer(int code, std::uint64_t now) {
     CSipTransaction shape(d);
     shape.vias = cancelVias;
     shape.peer = peer;
-    d.host.Send(d.SelectResponseDestination(shape), answer);
+    // A way back that waits for a name is taken by the CANCEL's own resend.
+    if (const auto destination = d.SelectResponseDestination(shape)) d.host.Send(*destination, answer);
     (void)now;
 }
 
@@ -600,13 +608,18 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     response.cseqMethod = method;
     if (method == SipMethod::Unknown) response.cseqMethodName = methodName;
     if (status == 405 || method == SipMethod::Options) response.allow = CVsString(kAllow);
+    // A response whose way back needs a name still being looked up is sent when the answer comes.
+    const std::uint64_t awaited = host.NamesAwaited();
+    const std::optional<CVsInetAddress> destination = d.SelectResponseDestination(*this);
+    if (!destination) return;
     if (method == SipMethod::Invite && IsSuccess()) {
         // Our 2xx sets the call up on the callee's side, as the caller's receipt of it does on the other:
         // from here on a re-INVITE of the far end is answered, not rung.
         if (IsServer()) d.established = true;
-        host.WriteSdp(response, d.callId, hold, d.SelectResponseDestination(*this), d.sdp, d.sessionId);
+        host.WriteSdp(response, d.callId, hold, *destination, d.sdp, d.sessionId);
+        if (host.NamesAwaited() != awaited) return;
     }
-    host.Send(d.SelectResponseDestination(*this), response);
+    host.Send(*destination, response);
     MarkSent(now);
 }
 

@@ -38,6 +38,9 @@ class ISipResolver {
     virtual AddressList ResolveSrv(std::string_view service, std::string_view domain) = 0;
     // The first address of a host name, with the given port; empty when it does not resolve.
     virtual CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) = 0;
+    // How many answers so far were "not known yet": a resolver that never waits answers so while it looks
+    // a name up, and a caller that sees the count move holds what needed the name until the answer comes.
+    [[nodiscard]] virtual std::uint64_t Unanswered() const { return 0; }
 };
 
 // Look-ups through the phone's resolver. SRV questions go to the name servers it was built with: the phone
