@@ -6,7 +6,8 @@
 
 namespace ringwell {
 
-CSipWorkerThread::CSipWorkerThread(ComponentPtr<ISipManager> owner, std::function<void()> reloadNetworkSettings)
+CSipWorkerThread::CSipWorkerThread(ComponentPtr<ISipManager> owner,
+                                   std::function<void()> reloadNetworkSettings)
     : owner_(std::move(owner)), reloadNetworkSettings_(std::move(reloadNetworkSettings)) {}
 
 CSipWorkerThread::~CSipWorkerThread() {

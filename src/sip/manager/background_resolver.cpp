@@ -24,7 +24,8 @@ const AddressList* BackgroundResolver::Known(SipNameQuestion question) {
         names_.erase(found);
     }
     if (names_.size() >= kMostNames)
-        std::erase_if(names_, [now](const auto& entry) { return !entry.second.pending && now > entry.second.expiry; });
+        std::erase_if(
+            names_, [now](const auto& entry) { return !entry.second.pending && now > entry.second.expiry; });
     // With no room, the name counts as one that does not resolve, this once: nothing is kept for it.
     if (names_.size() >= kMostNames) return &kNothing;
     const std::string key = question.key;
@@ -81,7 +82,8 @@ AddressList BackgroundResolver::ResolveHost(std::string_view hostAndPort, std::u
 AddressList BackgroundResolver::ResolveSrv(std::string_view service, std::string_view domain) {
     const auto name = VsSrvQueryName(service, domain);
     if (!name) return {};
-    const AddressList* known = Known({"SRV " + sip_text::Lower(*name), std::string(domain), std::string(service)});
+    const AddressList* known =
+        Known({"SRV " + sip_text::Lower(*name), std::string(domain), std::string(service)});
     return known != nullptr ? *known : AddressList{};
 }
 

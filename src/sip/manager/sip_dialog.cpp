@@ -67,7 +67,11 @@ void CSipDialog::Shutdown() {
     transactions.clear();
 }
 
-void CSipDialog::ResolveOutboundProxy() { outboundProxies = host.OutboundProxies(slot); }
+void CSipDialog::ResolveOutboundProxy() {
+    const std::uint64_t awaited = host.NamesAwaited();
+    outboundProxies = host.OutboundProxies(slot);
+    outboundAwaited = host.NamesAwaited() != awaited;
+}
 
 CSipTransaction* CSipDialog::PendingServerInvite() {
     for (auto& t : transactions) {
@@ -256,8 +260,8 @@ bool CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& sou
         CSipUri& via = t.vias.front();
         const CVsString text = source.ToNumericString(false);
         // A received the sender wrote itself is replaced: it must hold the source (RFC 3261 18.2.1).
-        if (!source.IsEmpty() && (sip_text::Trim(via.Host().view()) != text.view() ||
-                                  !via.GetParameter("received").IsEmpty())) {
+        if (!source.IsEmpty() &&
+            (sip_text::Trim(via.Host().view()) != text.view() || !via.GetParameter("received").IsEmpty())) {
             via.SetParameter("received", text.view());
         }
         if (via.HasParameter("rport", true) && source.GetPort() != 0) {
@@ -370,6 +374,8 @@ std::optional<CVsInetAddress> CSipDialog::SelectNextHop(const CSipTransaction& t
         chosen = host.Resolve(t.remoteTarget.Uri());
     if (waiting()) return std::nullopt;
     if (chosen.IsEmpty()) chosen = destination;
+    if (chosen.IsEmpty() && outboundAwaited) ResolveOutboundProxy();
+    if (waiting()) return std::nullopt;
     if (chosen.IsEmpty() && !outboundProxies.empty()) chosen = outboundProxies.front();
     if (chosen.IsEmpty()) chosen = t.peer;
     if (chosen.IsEmpty()) chosen = host.Resolve(t.remote.Uri());

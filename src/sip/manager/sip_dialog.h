@@ -70,6 +70,7 @@ class CSipDialog {
     std::int64_t remoteCseq = -1;
     CVsInetAddress destination;
     AddressList outboundProxies;
+    bool outboundAwaited = false;  // the list was made while a name of it was being looked up
     BindingList routeSet;
     CContactBinding remoteTarget;
     std::deque<CLineRecord> requests;

@@ -383,7 +383,8 @@ void CSipProtocolManager::SendStatelessResponse(const CSipMessage& request, cons
         const CSipUri& via = request.vias.front();
         if (!via.HasParameter("rport", true)) {
             const auto port = sip_text::ParseDecimal(via.Port().view());
-            destination.SetPort(port && *port <= 0xFFFF && *port != 0 ? static_cast<std::uint16_t>(*port) : 5060);
+            destination.SetPort(port && *port <= 0xFFFF && *port != 0 ? static_cast<std::uint16_t>(*port)
+                                                                      : 5060);
         }
     }
     Send(destination, response);
@@ -429,13 +430,17 @@ bool CSipProtocolManager::IsDirectDial(std::int32_t slot) { return Account(slot)
 AddressList CSipProtocolManager::OutboundProxies(std::int32_t slot) {
     CSipRegistration* registration = registrar_->Registration(slot);
     if (registration == nullptr && slot != 0) registration = registrar_->Registration(0);
+    // A name still being looked up holds the list empty: a later choice must not stand in for it.
+    const std::uint64_t awaited = resolver_.Unanswered();
+    const auto waiting = [&] { return resolver_.Unanswered() != awaited; };
     if (registration != nullptr && !registration->account.GetOutboundSIPProxy().IsEmpty()) {
         AddressList list = registration->account.GetOutboundProxyTargets(true, resolver_);
-        if (!list.empty()) return list;
+        if (!list.empty() || waiting()) return list;
     }
     if (!settings_.outboundProxy.IsEmpty()) {
         AddressList list = resolver_.ResolveSrv("_outboundsip._udp.", settings_.outboundProxy.view());
-        if (list.empty()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
+        if (list.empty() && !waiting()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
+        if (waiting()) return {};
         if (!list.empty()) return list;
     }
     if (registration != nullptr) return registration->account.GetProxyTargets(true, resolver_);

@@ -45,7 +45,10 @@ CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver) {
     const CVsString& name = fromMaddr ? maddr : uri.Host();
     if (name.IsEmpty()) return {};
 
+    const std::uint64_t awaited = resolver.Unanswered();
     const AddressList answers = resolver.ResolveSrv(kSipService, name.view());
+    // The host itself is looked up only once its SRV records are known to be missing.
+    if (resolver.Unanswered() != awaited) return {};
     if (!answers.empty()) {
         CVsInetAddress address = answers.front();
         // Only a port the URI writes out counts; every URI carries "5060" by default, and that must not
@@ -66,8 +69,10 @@ CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver) {
 AddressList CSipAccount::GetProxyTargets(bool useCache, ISipResolver& resolver) {
     if (useCache && !proxyTargets_.empty()) return proxyTargets_;
     proxyTargets_.clear();
+    const std::uint64_t awaited = resolver.Unanswered();
     if (!proxyServer_.IsEmpty()) proxyTargets_ = resolver.ResolveHost(proxyServer_.view(), kSipPort);
-    if (proxyTargets_.empty() && !domain_.IsEmpty())
+    // The domain's SRV records count only once the proxy's own name is known not to resolve.
+    if (proxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited)
         proxyTargets_ = resolver.ResolveSrv(kSipService, domain_.view());
     return proxyTargets_;
 }
@@ -75,9 +80,10 @@ AddressList CSipAccount::GetProxyTargets(bool useCache, ISipResolver& resolver) 
 AddressList CSipAccount::GetOutboundProxyTargets(bool useCache, ISipResolver& resolver) {
     if (useCache && !outboundProxyTargets_.empty()) return outboundProxyTargets_;
     outboundProxyTargets_.clear();
+    const std::uint64_t awaited = resolver.Unanswered();
     if (!outboundSipProxy_.IsEmpty())
         outboundProxyTargets_ = resolver.ResolveHost(outboundSipProxy_.view(), kSipPort);
-    if (outboundProxyTargets_.empty() && !domain_.IsEmpty()) {
+    if (outboundProxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited) {
         outboundProxyTargets_ = resolver.ResolveSrv(kOutboundService, domain_.view());
     }
     return outboundProxyTargets_;
