@@ -13,7 +13,7 @@ const AddressList kNothing;
 
 }  // namespace
 
-const AddressList* BackgroundResolver::Known(SipNameQuestion question) {
+const AddressList* BackgroundResolver::Known(const SipNameQuestion& question) {
     const std::uint64_t now = clock_();
     if (const auto found = names_.find(question.key); found != names_.end()) {
         if (found->second.pending) {

@@ -53,7 +53,7 @@ class BackgroundResolver final : public ISipResolver {
         AddressList addresses;
     };
     // The addresses known for the question, or nothing while they are looked up.
-    const AddressList* Known(SipNameQuestion question);
+    const AddressList* Known(const SipNameQuestion& question);
     // The host's addresses with the port, named by the host; nothing while they are looked up.
     std::optional<AddressList> HostAddresses(std::string_view host, std::uint16_t port);
 

@@ -183,7 +183,7 @@ void CSipManagerComponent::OnClosed(std::uint32_t connectionId) {
     if (sip_) sip_->OnClosed(connectionId);
 }
 
-void CSipManagerComponent::OnNameAnswer(std::string key, AddressList addresses) {
+void CSipManagerComponent::OnNameAnswer(const std::string& key, const AddressList& addresses) {
     if (!sip_ || !resolver_ || stopping_) return;
     resolver_->OnAnswer(key, addresses);
     sip_->OnNamesAnswered();

@@ -96,7 +96,7 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
     void OnDetached(std::uint32_t, int) override {}
 
     // A name look-up's answer, queued to the SIP thread by the workers.
-    void OnNameAnswer(std::string key, AddressList addresses);
+    void OnNameAnswer(const std::string& key, const AddressList& addresses);
 
   private:
     class ServerWire;

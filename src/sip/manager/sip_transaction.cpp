@@ -290,7 +290,7 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
     const std::optional<CVsInetAddress> next =
         repeatsInvite && !sentTo.IsEmpty() ? std::optional(sentTo) : d.SelectNextHop(*this);
     if (!next) return;
-    const CVsInetAddress destination = *next;
+    const CVsInetAddress& destination = *next;
     if (sent == SipMethod::Register) {
         uri.ClearComponent(SIPURI_USER);
         uri.ClearComponent(SIPURI_PORT);
