@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/time/tick.h"
 #include "net/dns_message.h"
 #include "test_bytes.h"
 #include "test_dns.h"
@@ -241,6 +242,24 @@ TEST(DnsCache, CaseLifetimeAndRemoval) {
     cache.Store("other.name", 0, {});  // nothing to remove: nothing happens
     cache.Store(kName, 0, {});
     EXPECT_FALSE(cache.Lookup(kName, out, 75'000));
+}
+
+TEST(DnsCache, ABoundedNumberOfNames) {
+    CVsDnsCache cache;
+    const std::uint64_t later = VsGetTickCount64() + 3'600'000;
+    for (std::size_t i = 0; i < CVsDnsCache::kMostEntries; ++i)
+        cache.Store("n" + std::to_string(i), later, {});
+    // Full of live names: a new one is not kept, a known one still changes.
+    AddressList out;
+    cache.Store("fresh", later, {});
+    EXPECT_FALSE(cache.Lookup("fresh", out));
+    cache.Store("n1", later, {CVsInetAddress(5, 5)});
+    ASSERT_TRUE(cache.Lookup("n1", out));
+    EXPECT_EQ(out.size(), 1U);
+    // Expired names make room.
+    for (std::size_t i = 0; i < CVsDnsCache::kMostEntries; ++i) cache.Store("n" + std::to_string(i), 1, {});
+    cache.Store("fresh", later, {});
+    EXPECT_TRUE(cache.Lookup("fresh", out));
 }
 
 }  // namespace
