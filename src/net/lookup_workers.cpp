@@ -11,7 +11,7 @@ CVsLookupWorkers::CVsLookupWorkers(std::size_t threads, std::size_t mostWaiting)
 
 CVsLookupWorkers::~CVsLookupWorkers() { Stop(); }
 
-bool CVsLookupWorkers::Submit(const std::string& key, Job job, Done done) {
+bool CVsLookupWorkers::Submit(const std::string& key, Job job, Done done, bool own) {
     {
         const std::lock_guard guard(lock_);
         if (stopping_) return false;
@@ -19,12 +19,18 @@ bool CVsLookupWorkers::Submit(const std::string& key, Job job, Done done) {
             found->second.askers.push_back(std::move(done));
             return true;
         }
-        if (lookups_.size() >= mostWaiting_) return false;
+        if (own ? lookups_.size() >= mostWaiting_ + kOwnReserve : strangers_ >= mostWaiting_) return false;
         Lookup lookup;
         lookup.job = std::move(job);
         lookup.askers.push_back(std::move(done));
+        lookup.own = own;
         lookups_.emplace(key, std::move(lookup));
-        queue_.push_back(key);
+        if (own) {
+            queue_.push_front(key);
+        } else {
+            ++strangers_;
+            queue_.push_back(key);
+        }
     }
     wake_.notify_one();
     return true;
@@ -35,7 +41,10 @@ void CVsLookupWorkers::Stop() {
         const std::lock_guard guard(lock_);
         if (stopping_ && threads_.empty()) return;
         stopping_ = true;
-        for (const std::string& key : queue_) lookups_.erase(key);
+        for (const std::string& key : queue_) {
+            if (!lookups_[key].own) --strangers_;
+            lookups_.erase(key);
+        }
         queue_.clear();
     }
     wake_.notify_all();
@@ -61,6 +70,7 @@ void CVsLookupWorkers::Serve() {
         guard.lock();
         // Askers that joined while it ran are answered too; after a stop, nobody is.
         std::vector<Done> askers = std::move(lookups_[key].askers);
+        if (!lookups_[key].own) --strangers_;
         lookups_.erase(key);
         if (stopping_) return;
         guard.unlock();

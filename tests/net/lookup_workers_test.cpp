@@ -5,7 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ringwell {
 namespace {
@@ -70,6 +72,34 @@ TEST(LookupWorkers, OneLookUpForManyAskersAndABoundOnWhatWaits) {
     EXPECT_EQ(runs, 3);
     workers.Stop();
     EXPECT_FALSE(workers.Submit("e", job, done));
+}
+
+TEST(LookupWorkers, OwnNamesGoFirstAndFindRoomBeyondTheStrangers) {
+    Gate gate;
+    std::mutex lock;
+    std::condition_variable answered;
+    std::vector<std::string> order;
+    CVsLookupWorkers workers(1, 2);
+    const auto job = [&] {
+        gate.Wait();
+        return AddressList{};
+    };
+    const auto done = [&](const std::string& key) {
+        return [&, key](const AddressList&) {
+            const std::lock_guard guard(lock);
+            order.push_back(key);
+            answered.notify_all();
+        };
+    };
+    ASSERT_TRUE(workers.Submit("running", job, done("running")));
+    gate.WaitForWaiters(1);
+    ASSERT_TRUE(workers.Submit("stranger", job, done("stranger")));
+    EXPECT_FALSE(workers.Submit("another", job, done("another")));
+    EXPECT_TRUE(workers.Submit("proxy", job, done("proxy"), true));
+    gate.Open();
+    std::unique_lock guard(lock);
+    answered.wait(guard, [&] { return order.size() == 3; });
+    EXPECT_EQ(order, (std::vector<std::string>{"running", "proxy", "stranger"}));
 }
 
 TEST(LookupWorkers, StopDropsWhatWaitsAndAnswersNobody) {

@@ -26,8 +26,9 @@ const AddressList* BackgroundResolver::Known(const SipNameQuestion& question) {
     if (names_.size() >= kMostNames)
         std::erase_if(
             names_, [now](const auto& entry) { return !entry.second.pending && now > entry.second.expiry; });
-    // With no room, the name counts as one that does not resolve, this once: nothing is kept for it.
-    if (names_.size() >= kMostNames) return &kNothing;
+    // With no room, a stranger's name counts as one that does not resolve, this once: nothing is kept for
+    // it. The phone's own names, few as its settings, always find room.
+    if (names_.size() >= kMostNames && !question.own) return &kNothing;
     const std::string key = question.key;
     names_[key] = Entry{};
     if (!lookups_.Start(question)) {
@@ -55,7 +56,8 @@ std::size_t BackgroundResolver::Pending() const {
         std::count_if(names_.begin(), names_.end(), [](const auto& entry) { return entry.second.pending; }));
 }
 
-std::optional<AddressList> BackgroundResolver::HostAddresses(std::string_view host, std::uint16_t port) {
+std::optional<AddressList> BackgroundResolver::HostAddresses(std::string_view host, std::uint16_t port,
+                                                             bool own) {
     const std::string name(sip_text::Trim(host));
     AddressList out;
     if (name.empty() || ParseDottedAddress(name)) {
@@ -63,7 +65,7 @@ std::optional<AddressList> BackgroundResolver::HostAddresses(std::string_view ho
         VsResolveHost(name, out, port, true);
         return out;
     }
-    const AddressList* known = Known({"A " + sip_text::Lower(name), name, {}});
+    const AddressList* known = Known({"A " + sip_text::Lower(name), name, {}, own});
     if (known == nullptr) return std::nullopt;
     for (CVsInetAddress address : *known) {
         address.SetPort(port);
@@ -76,19 +78,27 @@ std::optional<AddressList> BackgroundResolver::HostAddresses(std::string_view ho
 AddressList BackgroundResolver::ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) {
     const HostPortText split = SplitHostPort(hostAndPort);
     const std::uint16_t port = ParsePort(split.portText).value_or(defaultPort);
-    return HostAddresses(split.host, port).value_or(AddressList{});
+    return HostAddresses(split.host, port, true).value_or(AddressList{});
 }
 
-AddressList BackgroundResolver::ResolveSrv(std::string_view service, std::string_view domain) {
+AddressList BackgroundResolver::Srv(std::string_view service, std::string_view domain, bool own) {
     const auto name = VsSrvQueryName(service, domain);
     if (!name) return {};
     const AddressList* known =
-        Known({"SRV " + sip_text::Lower(*name), std::string(domain), std::string(service)});
+        Known({"SRV " + sip_text::Lower(*name), std::string(domain), std::string(service), own});
     return known != nullptr ? *known : AddressList{};
 }
 
+AddressList BackgroundResolver::ResolveSrv(std::string_view service, std::string_view domain) {
+    return Srv(service, domain, false);
+}
+
+AddressList BackgroundResolver::ResolveOwnSrv(std::string_view service, std::string_view domain) {
+    return Srv(service, domain, true);
+}
+
 CVsInetAddress BackgroundResolver::ResolveName(std::string_view host, std::uint16_t port) {
-    const auto found = HostAddresses(host, port);
+    const auto found = HostAddresses(host, port, false);
     if (!found || found->empty()) return {};
     return found->front();
 }

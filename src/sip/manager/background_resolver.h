@@ -18,6 +18,7 @@ struct SipNameQuestion {
     std::string key;      // how the answer is handed back
     std::string host;     // the host name, or the SRV domain
     std::string service;  // empty for a host look-up
+    bool own = false;     // named by the phone's own settings, not by a message
 };
 
 class ISipNameLookups {
@@ -39,6 +40,7 @@ class BackgroundResolver final : public ISipResolver {
 
     AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) override;
     AddressList ResolveSrv(std::string_view service, std::string_view domain) override;
+    AddressList ResolveOwnSrv(std::string_view service, std::string_view domain) override;
     CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) override;
     [[nodiscard]] std::uint64_t Unanswered() const override { return unanswered_; }
 
@@ -55,7 +57,8 @@ class BackgroundResolver final : public ISipResolver {
     // The addresses known for the question, or nothing while they are looked up.
     const AddressList* Known(const SipNameQuestion& question);
     // The host's addresses with the port, named by the host; nothing while they are looked up.
-    std::optional<AddressList> HostAddresses(std::string_view host, std::uint16_t port);
+    std::optional<AddressList> HostAddresses(std::string_view host, std::uint16_t port, bool own);
+    AddressList Srv(std::string_view service, std::string_view domain, bool own);
 
     ISipNameLookups& lookups_;
     std::function<std::uint64_t()> clock_;

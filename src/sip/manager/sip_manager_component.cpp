@@ -80,7 +80,7 @@ class CSipManagerComponent::WorkerLookups final : public ISipNameLookups {
             CVsWorkDispatcher::PostWork(
                 here, MakeQueuedCallOn(keep, target, &CSipManagerComponent::OnNameAnswer, key, found));
         };
-        return workers_.Submit(question.key, std::move(job), std::move(answer));
+        return workers_.Submit(question.key, std::move(job), std::move(answer), question.own);
     }
     void Stop() { workers_.Stop(); }
 

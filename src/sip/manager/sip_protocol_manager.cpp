@@ -438,7 +438,7 @@ AddressList CSipProtocolManager::OutboundProxies(std::int32_t slot) {
         if (!list.empty() || waiting()) return list;
     }
     if (!settings_.outboundProxy.IsEmpty()) {
-        AddressList list = resolver_.ResolveSrv("_outboundsip._udp.", settings_.outboundProxy.view());
+        AddressList list = resolver_.ResolveOwnSrv("_outboundsip._udp.", settings_.outboundProxy.view());
         if (list.empty() && !waiting()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
         if (waiting()) return {};
         if (!list.empty()) return list;

@@ -73,7 +73,7 @@ AddressList CSipAccount::GetProxyTargets(bool useCache, ISipResolver& resolver) 
     if (!proxyServer_.IsEmpty()) proxyTargets_ = resolver.ResolveHost(proxyServer_.view(), kSipPort);
     // The domain's SRV records count only once the proxy's own name is known not to resolve.
     if (proxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited)
-        proxyTargets_ = resolver.ResolveSrv(kSipService, domain_.view());
+        proxyTargets_ = resolver.ResolveOwnSrv(kSipService, domain_.view());
     return proxyTargets_;
 }
 
@@ -84,7 +84,7 @@ AddressList CSipAccount::GetOutboundProxyTargets(bool useCache, ISipResolver& re
     if (!outboundSipProxy_.IsEmpty())
         outboundProxyTargets_ = resolver.ResolveHost(outboundSipProxy_.view(), kSipPort);
     if (outboundProxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited) {
-        outboundProxyTargets_ = resolver.ResolveSrv(kOutboundService, domain_.view());
+        outboundProxyTargets_ = resolver.ResolveOwnSrv(kOutboundService, domain_.view());
     }
     return outboundProxyTargets_;
 }

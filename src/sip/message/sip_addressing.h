@@ -32,10 +32,15 @@ constexpr bool IsFriendlyFirewall(FirewallType type) {
 class ISipResolver {
   public:
     virtual ~ISipResolver() = default;
-    // The addresses of a host[:port] text, in a shuffled order, with the default port where none is given.
+    // The addresses of a host[:port] text, in a shuffled order, with the default port where none is given;
+    // the host is one the phone's own settings name.
     virtual AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) = 0;
     // The targets of an SRV service ("_sip._udp.") under a domain, in SRV order.
     virtual AddressList ResolveSrv(std::string_view service, std::string_view domain) = 0;
+    // The same for a domain of the phone's own settings, which a resolver may look up before strangers'.
+    virtual AddressList ResolveOwnSrv(std::string_view service, std::string_view domain) {
+        return ResolveSrv(service, domain);
+    }
     // The first address of a host name, with the given port; empty when it does not resolve.
     virtual CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) = 0;
     // How many answers so far were "not known yet": a resolver that never waits answers so while it looks

@@ -58,6 +58,7 @@ TEST_F(NameWait, AResponseWaitsForItsNameWhileOthersAreAnswered) {
     EXPECT_TRUE(AnsweredTo(waiting).empty());
     ASSERT_EQ(lookups_.started.size(), 1U);
     EXPECT_EQ(lookups_.started[0].host, "relay.example.test");
+    EXPECT_FALSE(lookups_.started[0].own) << "a stranger's name waits behind the phone's own";
 
     // A plain request meanwhile is answered at once, and the clock does not send the waiting one.
     const std::size_t plain = Options("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKw2\r\n", kStranger);
@@ -137,6 +138,7 @@ TEST_F(NameWait, AProxyNamedByNameRegistersOnceItsAddressIsKnown) {
     EXPECT_EQ(Count(SipMethod::Register), 0);
     ASSERT_FALSE(lookups_.started.empty());
     EXPECT_EQ(lookups_.started[0].host, "pbx.example.test");
+    EXPECT_TRUE(lookups_.started[0].own);
     // Asked again at every step, the name is looked up only once.
     EXPECT_EQ(lookups_.started.size(), 1U);
 
