@@ -35,8 +35,9 @@ CVsString RandomTag() { return CVsString::FromUInt(VsRandomRange(4294967295U, 0)
 
 // The address a Via entry names for the response: maddr, else received, else its host; with rport, the
 // port the request came from. A received address is the source's (RFC 3261 18.2.1), so only maddr or a
-// Via that no request of ours has marked is ever looked up.
-CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CVsInetAddress& source) {
+// Via that no request of ours has marked is ever looked up; without `lookUp`, a name counts as empty.
+CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CVsInetAddress& source,
+                              bool lookUp = true) {
     CVsString target = via.GetParameter("maddr");
     if (target.IsEmpty()) target = via.GetParameter("received");
     if (target.IsEmpty()) target = via.Host();
@@ -45,6 +46,7 @@ CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CV
         port = static_cast<std::uint16_t>(*p);
     }
     if (via.HasParameter("rport", true) && source.GetPort() != 0) port = source.GetPort();
+    if (!lookUp && !ParseDottedAddress(sip_text::Trim(target.view()))) return {};
     return host.ResolveHostPort(target.view(), port);
 }
 
@@ -418,9 +420,11 @@ std::optional<CVsInetAddress> CSipDialog::SelectResponseDestination(const CSipTr
             chosen.SetPort(t.peer.GetPort());
         }
     } else if (!chosen.IsEmpty()) {
-        // The port is the one that the Via naming the chosen host gives.
+        // The port is the one that the Via naming the chosen host gives. Only the top one's name is looked
+        // up: the Vias below it were written by hops further away, and looking their names up would let one
+        // datagram ask for as many look-ups as it carries Vias.
         for (const CSipUri& via : t.vias) {
-            const CVsInetAddress named = ViaDestination(host, via, t.peer);
+            const CVsInetAddress named = ViaDestination(host, via, t.peer, &via == &t.vias.front());
             if (waiting()) return std::nullopt;
             if (!named.IsEmpty() && named.GetAddress() == chosen.GetAddress()) {
                 chosen.SetPort(named.GetPort());

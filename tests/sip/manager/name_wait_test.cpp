@@ -84,6 +84,13 @@ TEST_F(NameWait, ANameThatFailsIsLookedUpOnceAndTheNextWayIsTaken) {
     Answer(lookups_.started[0].key, {});
     EXPECT_EQ(AnsweredTo(first), (std::vector<std::string>{"10.0.0.9:40000", "10.0.0.9:40000"}));
 
+    // The Vias below the top are not looked up for the port of the way back.
+    Options(via +
+                "3;maddr=dead.example.test\r\nVia: SIP/2.0/UDP hop1.example.test\r\n"
+                "Via: SIP/2.0/UDP hop2.example.test\r\n",
+            kStranger);
+    EXPECT_EQ(lookups_.started.size(), 1U);
+
     // Later requests naming it are answered at once, with no look-up of their own.
     for (int i = 3; i < 8; ++i) {
         const std::size_t next = Options(via + std::to_string(i) + ";maddr=dead.example.test\r\n", kStranger);
