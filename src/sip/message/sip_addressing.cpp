@@ -1,6 +1,5 @@
 #include "sip/message/sip_addressing.h"
 
-#include "net/name_resolution.h"
 #include "sip/message/sip_account.h"
 
 namespace ringwell {
@@ -16,28 +15,6 @@ std::uint16_t PortOf(const CSipUri& uri) {
 }
 
 }  // namespace
-
-SipDnsResolver::SipDnsResolver() { VsGetSystemNameServers(nameServers_); }
-
-AddressList SipDnsResolver::ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) {
-    AddressList addresses;
-    VsResolveHost(hostAndPort, addresses, defaultPort, true);
-    return addresses;
-}
-
-AddressList SipDnsResolver::ResolveSrv(std::string_view service, std::string_view domain) {
-    AddressList targets;
-    if (!VsResolveSrv(service, domain, nameServers_, targets, 0, kWaitPerTryMs)) targets.clear();
-    return targets;
-}
-
-CVsInetAddress SipDnsResolver::ResolveName(std::string_view host, std::uint16_t port) {
-    CVsInetAddress address;
-    address.SetFromText(host, port);
-    address.SetPort(port);
-    if (!address.ResolveHostName(port)) address.Clear();
-    return address;
-}
 
 CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver) {
     const CVsString maddr = uri.GetParameter("maddr");

@@ -48,24 +48,6 @@ class ISipResolver {
     [[nodiscard]] virtual std::uint64_t Unanswered() const { return 0; }
 };
 
-// Look-ups through the phone's resolver. SRV questions go to the name servers it was built with: the phone
-// hands in the application's DNS server list, which the "DNS:" settings shape.
-class SipDnsResolver : public ISipResolver {
-  public:
-    static constexpr std::uint32_t kWaitPerTryMs = 800;
-
-    explicit SipDnsResolver(AddressList nameServers) : nameServers_(std::move(nameServers)) {}
-    // The system's name servers alone, for tools and tests that run without the phone's settings.
-    SipDnsResolver();
-
-    AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) override;
-    AddressList ResolveSrv(std::string_view service, std::string_view domain) override;
-    CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) override;
-
-  private:
-    AddressList nameServers_;
-};
-
 // The address a request to the URI is sent to: its maddr or host by SRV, else by host look-up. A port that
 // the URI writes replaces the SRV answer's; the default port does not. Empty when nothing resolves.
 CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver);
