@@ -165,11 +165,15 @@ void CStunClient::LoadStunSettings(const StunSettings& settings) {
     LookupServers();
 }
 
-void CStunClient::LookupServers() { servers_ = network_.LookupServers(settings_.ServerNames()); }
+void CStunClient::LookupServers() {
+    // The answer of an earlier look-up, for names replaced since, is dropped by the new ticket.
+    network_.LookupServers(settings_.ServerNames(),
+                           lookup_.Issue([this](const AddressList& servers) { servers_ = servers; }));
+}
 
 void CStunClient::StartDetection() {
     // A look-up that failed once, at start or after a change, is not the last word.
-    if (servers_.empty()) LookupServers();
+    if (servers_.empty() && !lookup_.Pending()) LookupServers();
     state_ = StunState::FirstAnswer;
     serverIndex_ = 0;
     retries_ = 0;
@@ -207,6 +211,8 @@ void CStunClient::SendStunRequest(std::uint64_t now) {
         if (now - webRequestTime_ >= kWebDiscoveryWaitMs) OnWebDiscoveryReply(CVsString(), now);
         return;
     }
+    // Looking up servers: nothing is sent or timed out until they are known.
+    if (lookup_.Pending()) return;
     if (state_ == StunState::Waiting) {
         if (now >= lastKeepAliveRequest_ + keepAliveInterval_) {
             owner_.SetTimerInterval(kDetectionTickMs);

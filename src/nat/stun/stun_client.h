@@ -69,7 +69,8 @@ class CStunClient {
 
     CStunClient(IStunClientOwner& owner, IStunNetwork& network) : owner_(owner), network_(network) {}
 
-    // Takes new settings; the servers are looked up again when a name or the forced type changed.
+    // Takes new settings; the servers are looked up again when a name or the forced type changed. While
+    // they are looked up the detection waits in its state and the ticks send nothing.
     void LoadStunSettings(const StunSettings& settings);
     void StartDetection();
     // The tick: sends, resends and times out.
@@ -83,6 +84,7 @@ class CStunClient {
     [[nodiscard]] StunState GetState() const { return state_; }
     [[nodiscard]] const CVsInetAddress& GetPublicAddress() const { return public_; }
     [[nodiscard]] const AddressList& GetServers() const { return servers_; }
+    [[nodiscard]] bool IsLookingUpServers() const { return lookup_.Pending(); }
     [[nodiscard]] std::uint64_t GetKeepAliveInterval() const { return keepAliveInterval_; }
 
   private:
@@ -111,6 +113,7 @@ class CStunClient {
 
     std::size_t serverIndex_ = 0;
     AddressList servers_;
+    StunLookupTicket lookup_;
     CVsInetAddress public_;
     CVsInetAddress alternate_;
     // The mapping that a server without a second address told, used only when no server runs the tests.

@@ -13,6 +13,7 @@ void StunRequestState::Init() {
     resendMs = kDefaultStunResendMs;
     maxSends = kDefaultStunMaxSends;
     lastSend = 0;
+    lookup.Void();
 }
 
 void StunRequestState::Reset() {
@@ -21,19 +22,23 @@ void StunRequestState::Reset() {
 }
 
 void StunStartDiscovery(StunRequestState& state, const StunSettings& settings, const StunServerNames& names,
-                        IStunNetwork& network) {
+                        IStunNetwork& network, StunServersKnown known) {
     state.Reset();
-    // A numeric server needs no name server, so the probe starts whatever the name servers are.
-    state.servers = network.LookupServers(names);
     state.active = true;
     state.transactionId = NewStunTransactionId();
     state.resendMs = settings.resendMs;
     state.maxSends = settings.maxSends;
+    // A numeric server needs no name server, so the probe starts whatever the name servers are. The
+    // record is complete before the look-up, whose answer may come at once.
+    network.LookupServers(names, state.lookup.Issue([&state, known = std::move(known)](const AddressList& servers) {
+        state.servers = servers;
+        if (known) known(state);
+    }));
 }
 
 void StunPollSend(StunRequestState& state, std::uint64_t now, std::uint32_t socketId,
                   const StunDatagramSender& send, std::string_view integrityKey) {
-    if (!state.active || socketId == 0) return;
+    if (!state.active || socketId == 0 || state.IsLookingUpServers()) return;
     if (state.lastSend != 0 && now < state.lastSend + state.resendMs) return;
     const std::size_t count = state.servers.size();
     if (state.attempts >= count * state.maxSends) {

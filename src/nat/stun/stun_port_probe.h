@@ -22,9 +22,15 @@ using StunDatagramSender = std::function<void(std::uint32_t socketId, const CVsI
 
 struct StunRequestState {
     StunRequestState() { Init(); }
+    // An answer still to come is given to the record that asked, so it stays where it is.
+    StunRequestState(const StunRequestState&) = delete;
+    StunRequestState& operator=(const StunRequestState&) = delete;
+    // Also drops the answer of a look-up still running.
     void Init();
     // Init, and the server list emptied.
     void Reset();
+    // Active and waiting for the servers: nothing is sent meanwhile.
+    [[nodiscard]] bool IsLookingUpServers() const { return lookup.Pending(); }
 
     bool active = false;
     bool failed = false;
@@ -35,11 +41,17 @@ struct StunRequestState {
     std::uint32_t resendMs = kDefaultStunResendMs;
     std::uint32_t maxSends = kDefaultStunMaxSends;
     std::uint64_t lastSend = 0;
+    StunLookupTicket lookup;
 };
 
-// Looks the servers up and starts; a look-up that finds none fails at the first poll.
+// Called when the servers are known, with the record that now holds them.
+using StunServersKnown = std::function<void(const StunRequestState&)>;
+
+// Starts, and looks the servers up: the probe is active at once and sends when they are known, which may
+// be later, on the thread that asked (`known` is told then); a look-up that finds none fails at the first
+// poll after it.
 void StunStartDiscovery(StunRequestState& state, const StunSettings& settings, const StunServerNames& names,
-                        IStunNetwork& network);
+                        IStunNetwork& network, StunServersKnown known = {});
 // The owner's tick: sends the next request when one is due. A socket id of 0 sends nothing.
 void StunPollSend(StunRequestState& state, std::uint64_t now, std::uint32_t socketId,
                   const StunDatagramSender& send, std::string_view integrityKey);

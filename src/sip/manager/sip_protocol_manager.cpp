@@ -92,6 +92,8 @@ void CSipProtocolManager::Stop() {
     dialogs_.clear();
     calls_->Clear();
     registrar_->Clear();
+    // A probe's look-up still running answers nobody.
+    discovery_.Reset();
 }
 
 void CSipProtocolManager::LoadLineCount() {
@@ -192,9 +194,13 @@ void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
     if (type >= 10 && type <= 13) {
         const StunSettings stun = ReadStunSettings(StoreReader(store_));
         stunIntegrityKey_ = stun.integrityKey;
-        StunStartDiscovery(discovery_, stun, stun.ServerNames(), *stunNetwork_);
-        if (discovery_.active && !discovery_.servers.empty())
-            peers_.UiDiagnostic(CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
+        // Said once the servers are known, and only when one was found; the registration waits meanwhile.
+        StunStartDiscovery(discovery_, stun, stun.ServerNames(), *stunNetwork_,
+                           [this](const StunRequestState& probe) {
+                               if (!stopping_ && probe.active && !probe.servers.empty())
+                                   peers_.UiDiagnostic(
+                                       CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
+                           });
     }
 }
 

@@ -117,7 +117,7 @@ class Settings final : public ISettingsReader {
 class NoStunNetwork final : public IStunNetwork {
   public:
     explicit NoStunNetwork(CVsInetAddress own) : own_(std::move(own)) {}
-    AddressList LookupServers(const StunServerNames&) override { return {}; }
+    void LookupServers(const StunServerNames&, StunServersFound found) override { found({}); }
     AddressList OwnHostAddresses() override { return {own_}; }
 
   private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "nat/stun/stun_client.h"
@@ -19,19 +20,30 @@ struct SentDatagram {
     bool lifetimeProbe = false;
 };
 
+// Answers at once with `servers`, or, while `holdAnswers` is set, keeps the askers until Answer: as a name
+// server that takes its time would.
 class FakeNetwork final : public IStunNetwork {
   public:
-    AddressList LookupServers(const StunServerNames& names) override {
+    void LookupServers(const StunServerNames& names, StunServersFound found) override {
         ++lookups;
         lastNames = names;
-        return servers;
+        if (holdAnswers)
+            waiting.push_back(std::move(found));
+        else
+            found(servers);
     }
     AddressList OwnHostAddresses() override { return ownAddresses; }
+    // The held askers hear `servers` now, in the order they asked.
+    void Answer() {
+        for (const StunServersFound& found : std::exchange(waiting, {})) found(servers);
+    }
 
     AddressList servers;
     AddressList ownAddresses;
     StunServerNames lastNames;
     int lookups = 0;
+    bool holdAnswers = false;
+    std::vector<StunServersFound> waiting;
 };
 
 class RecordingOwner final : public IStunClientOwner {

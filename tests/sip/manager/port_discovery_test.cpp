@@ -6,16 +6,24 @@
 namespace ringwell::testing {
 namespace {
 
-// One server, found for any name that is set.
+// One server, found for any name that is set; while `hold` is set, the answer waits for Answer.
 class OneStunServer final : public IStunNetwork {
   public:
-    AddressList LookupServers(const StunServerNames& names) override {
+    void LookupServers(const StunServerNames& names, StunServersFound found) override {
         asked = names;
-        return names.IsEmpty() ? AddressList() : AddressList{server};
+        pending = [names, found = std::move(found), server = server] {
+            found(names.IsEmpty() ? AddressList() : AddressList{server});
+        };
+        if (!hold) Answer();
     }
     AddressList OwnHostAddresses() override { return {}; }
+    void Answer() {
+        if (auto answer = std::exchange(pending, {})) answer();
+    }
     CVsInetAddress server{0x7F000008, 3478};
     StunServerNames asked;
+    bool hold = false;
+    std::function<void()> pending;
 };
 
 class PortDiscovery : public SipManagerTest {
