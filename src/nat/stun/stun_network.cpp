@@ -54,7 +54,8 @@ AddressList LookupStunServers(const StunServerNames& names, const AddressList& n
     return servers;
 }
 
-SystemStunNetwork::SystemStunNetwork() : workers_(std::make_unique<CVsLookupWorkers>(kLookupThreads, kMostLookups)) {}
+SystemStunNetwork::SystemStunNetwork()
+    : workers_(std::make_unique<CVsLookupWorkers>(kLookupThreads, kMostLookups)) {}
 
 SystemStunNetwork::~SystemStunNetwork() { workers_->Stop(); }
 

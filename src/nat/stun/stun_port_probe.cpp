@@ -30,10 +30,11 @@ void StunStartDiscovery(StunRequestState& state, const StunSettings& settings, c
     state.maxSends = settings.maxSends;
     // A numeric server needs no name server, so the probe starts whatever the name servers are. The
     // record is complete before the look-up, whose answer may come at once.
-    network.LookupServers(names, state.lookup.Issue([&state, known = std::move(known)](const AddressList& servers) {
-        state.servers = servers;
-        if (known) known(state);
-    }));
+    network.LookupServers(names,
+                          state.lookup.Issue([&state, known = std::move(known)](const AddressList& servers) {
+                              state.servers = servers;
+                              if (known) known(state);
+                          }));
 }
 
 void StunPollSend(StunRequestState& state, std::uint64_t now, std::uint32_t socketId,

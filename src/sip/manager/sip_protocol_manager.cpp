@@ -195,12 +195,12 @@ void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
         const StunSettings stun = ReadStunSettings(StoreReader(store_));
         stunIntegrityKey_ = stun.integrityKey;
         // Said once the servers are known, and only when one was found; the registration waits meanwhile.
-        StunStartDiscovery(discovery_, stun, stun.ServerNames(), *stunNetwork_,
-                           [this](const StunRequestState& probe) {
-                               if (!stopping_ && probe.active && !probe.servers.empty())
-                                   peers_.UiDiagnostic(
-                                       CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
-                           });
+        StunStartDiscovery(
+            discovery_, stun, stun.ServerNames(), *stunNetwork_, [this](const StunRequestState& probe) {
+                if (!stopping_ && probe.active && !probe.servers.empty())
+                    peers_.UiDiagnostic(
+                        CVsString("Discovering external SIP port on symmetric firewall...\r\n"));
+            });
     }
 }
 

@@ -373,5 +373,32 @@ TEST_F(RtpManagerTest, TheMediaPortProbeAsksTheTunnelHostWithoutAStunServer) {
     EXPECT_EQ(sip->Texts().back(), "OnLineAlerting | line 1 | u16 5000 | u16 41000");
 }
 
+// A STUN server whose name takes its time: the RTP thread goes on, the probe sends once the server is
+// known, and a line released while it waits leaves the answer nobody to reach.
+TEST_F(RtpManagerTest, TheMediaPortProbeWaitsForItsServer) {
+    settings.values["STUN:PrimarySTUNServer"] = "stun.example";
+    stunNetwork.servers = {CVsInetAddress(0x0A000101, 3478)};
+    stunNetwork.holdAnswers = true;
+    Make();
+    manager->SetMediaPathMode(FirewallType::SingleMappedPortSymmetricNat);
+    const CRtpSession& s = Connected();
+    Advance(2000);
+    EXPECT_TRUE(SentOn(s.rtpSocket).empty());
+    EXPECT_EQ(Count(*sip, "OnLineAlerting"), 0U) << "the port waits for the server and its answer";
+    stunNetwork.Answer();
+    Advance(60);
+    const auto requests = SentOn(s.rtpSocket);
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_TRUE(requests[0].destination.Equals(stunNetwork.servers[0]));
+
+    const CRtpSession& other = Connected(LineId(2));
+    ASSERT_EQ(stunNetwork.waiting.size(), 1U);
+    EXPECT_TRUE(other.stun.IsLookingUpServers());
+    manager->ReleaseLine(LineId(2));
+    stunNetwork.Answer();  // a sanitizer build shows any touch of the released session
+    Advance(60);
+    EXPECT_EQ(manager->FindSession(LineId(2)), nullptr);
+}
+
 }  // namespace
 }  // namespace ringwell

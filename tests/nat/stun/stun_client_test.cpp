@@ -412,6 +412,72 @@ TEST_F(StunClientTest, ServersAreLookedUpAgainWhenDetectionStartsWithNone) {
     EXPECT_EQ(network.lookups, 3);
 }
 
+// A name server that takes its time: the detection waits in its first state, sending nothing and timing
+// nothing out, and goes on with the servers once they come.
+TEST_F(StunClientTest, DetectionWaitsForTheServersAndGoesOnWithThem) {
+    using S = StunState;
+    network.holdAnswers = true;
+    Start();
+    RunUntil(
+        {}, [] { return false; }, 10000);
+    EXPECT_TRUE(client->IsLookingUpServers());
+    EXPECT_EQ(client->GetState(), S::FirstAnswer);
+    EXPECT_TRUE(owner.sent.empty());
+    EXPECT_TRUE(owner.results.empty()) << "no server yet is not no server at all";
+    client->StartDetection();
+    EXPECT_EQ(network.lookups, 1) << "a second start waits for the same look-up";
+
+    network.Answer();
+    EXPECT_FALSE(client->IsLookingUpServers());
+    RunDetection({{S::FirstAnswer, Reply::Same},
+                  {S::NatChangedBoth, Reply::Same},
+                  {S::NatAlternateAddress, Reply::Same}});
+    ASSERT_EQ(owner.results, std::vector<FirewallType>{FirewallType::FullConeNat});
+    ASSERT_FALSE(owner.sent.empty());
+    EXPECT_TRUE(owner.sent[0].destination.Equals(server.primary));
+
+    // A look-up that finds nothing ends the detection as having no server did.
+    Fresh();
+    network.servers.clear();
+    Start();
+    RunUntil(
+        {}, [] { return false; }, 1000);
+    EXPECT_TRUE(owner.results.empty());
+    network.Answer();
+    RunDetection({});
+    EXPECT_EQ(owner.results, std::vector<FirewallType>{FirewallType::NotDiscovered});
+}
+
+// Names changed while their look-up runs: the old answer is not taken. A client gone before its answer
+// comes drops it.
+TEST_F(StunClientTest, AnAnswerForReplacedNamesOrAGoneClientIsDropped) {
+    network.holdAnswers = true;
+    client->LoadStunSettings(TestSettings());
+    StunSettings other = TestSettings();
+    other.primaryServer = "stun.other";
+    client->LoadStunSettings(other);
+    ASSERT_EQ(network.waiting.size(), 2U);
+    const CVsInetAddress otherServer(0xC6336409, 3478);
+    network.servers = {server.primary};
+    auto first = std::move(network.waiting[0]);
+    network.waiting.erase(network.waiting.begin());
+    first(network.servers);
+    EXPECT_TRUE(client->GetServers().empty()) << "the answer for the names replaced";
+    EXPECT_TRUE(client->IsLookingUpServers());
+    network.servers = {otherServer};
+    network.Answer();
+    ASSERT_EQ(client->GetServers().size(), 1U);
+    EXPECT_TRUE(client->GetServers()[0].Equals(otherServer));
+
+    Fresh();
+    client->LoadStunSettings(TestSettings());
+    client->StartDetection();
+    ASSERT_EQ(network.waiting.size(), 1U);
+    client.reset();
+    network.Answer();  // reaches nobody; a sanitizer build shows any touch of the freed client
+    EXPECT_TRUE(owner.sent.empty());
+}
+
 TEST(StunRules, WebReplies) {
     const std::pair<std::string_view, std::optional<std::uint32_t>> cases[] = {
         {"Your ip is 10.1.2.3", 0x0A010203},  {"<b>Your ip is   10.1.2.3</b>", 0x0A010203},

@@ -96,6 +96,53 @@ TEST_F(PortProbeTest, TakesOnlyTheAnswerFromAServerOfTheList) {
     EXPECT_FALSE(StunCheckBindingResponse(probe, server, answer, kTestKey)) << "the probe has ended";
 }
 
+// The probe is active while its servers are looked up, sends nothing meanwhile, and starts sending on the
+// first poll after they come; a reset while waiting drops the answer.
+TEST_F(PortProbeTest, WaitsForItsServersThenSendsAndAResetDropsTheAnswer) {
+    const CVsInetAddress server(0xC6336401, 3478);
+    network.servers = {server};
+    network.holdAnswers = true;
+    int known = 0;
+    StunStartDiscovery(
+        probe, testing::TestSettings(), {"stun.test", "", ""}, network,
+        [&known](const StunRequestState& state) { known += static_cast<int>(state.servers.size()); });
+    for (int tick = 0; tick < 100; ++tick, now += 50) Poll();
+    EXPECT_TRUE(probe.active);
+    EXPECT_TRUE(probe.IsLookingUpServers());
+    EXPECT_FALSE(probe.failed) << "no server yet is not no server at all";
+    EXPECT_TRUE(sent.empty());
+    network.Answer();
+    EXPECT_EQ(known, 1);
+    Poll();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_TRUE(sent[0].destination.Equals(server));
+    EXPECT_TRUE(StunCheckBindingResponse(probe, server, Answer(), kTestKey));
+    EXPECT_EQ(probe.discoveredPort, 41000);
+
+    StunStartDiscovery(probe, testing::TestSettings(), {"stun.test", "", ""}, network,
+                       [&known](const StunRequestState&) { ++known; });
+    probe.Reset();
+    network.Answer();
+    EXPECT_EQ(known, 1) << "the answer went to nobody";
+    EXPECT_TRUE(probe.servers.empty());
+    EXPECT_FALSE(probe.active);
+}
+
+// The phone's own network answers numeric servers at once, with no name server and no worker.
+TEST(SystemStunNetworkTest, NumericServersAreKnownAtOnce) {
+    SystemStunNetwork network;
+    AddressList found;
+    bool answered = false;
+    network.LookupServers({"192.0.2.9", "192.0.2.10:3000", ""}, [&](const AddressList& servers) {
+        found = servers;
+        answered = true;
+    });
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].GetPort(), kStunPort);
+    EXPECT_EQ(found[1].GetPort(), 3000);
+}
+
 TEST(StunServerLookup, NumericAddressesNeedNoNameServer) {
     const AddressList none;
     const AddressList one = LookupStunServer("192.0.2.9", none);

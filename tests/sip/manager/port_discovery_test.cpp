@@ -78,6 +78,41 @@ TEST_F(PortDiscovery, BehindASingleMappedPortTheFoundPortIsTheLinesOwn) {
     EXPECT_EQ(Count(SipMethod::Register), 1);
 }
 
+// A STUN server whose name takes its time: the probe and the registration wait for it, the text comes
+// when it is known, and a stop while waiting drops the answer.
+TEST_F(PortDiscovery, TheProbeWaitsForItsServerWithTheRegistration) {
+    AddAccount();
+    Set("STUN:PrimarySTUNServer", "stun.example");
+    stun_.hold = true;
+    discovering_.Start();
+    discovering_.OnListening(wire_.lastId);
+    discovering_.Registrar().AllowStartup();
+    discovering_.SetFirewallType(10);
+    for (int i = 0; i < 8; ++i) {
+        now_ += 250;
+        discovering_.OnTimer();
+    }
+    EXPECT_TRUE(discovering_.IsDiscoveringPort());
+    EXPECT_TRUE(wire_.sent.empty()) << "neither a STUN request nor a REGISTER";
+    EXPECT_EQ(peers_.diagnostics.find("Discovering external SIP port"), std::string::npos);
+
+    stun_.Answer();
+    EXPECT_NE(peers_.diagnostics.find("Discovering external SIP port on symmetric firewall..."),
+              std::string::npos);
+    now_ += 250;
+    discovering_.OnTimer();
+    ASSERT_EQ(wire_.sent.size(), 1U);
+    EXPECT_TRUE(wire_.sent.back().to.Equals(stun_.server));
+    EXPECT_EQ(Count(SipMethod::Register), 0);
+
+    discovering_.SetFirewallType(11);
+    peers_.diagnostics.clear();
+    discovering_.Stop();
+    stun_.Answer();
+    EXPECT_EQ(peers_.diagnostics.find("Discovering external SIP port"), std::string::npos);
+    EXPECT_FALSE(discovering_.IsDiscoveringPort());
+}
+
 TEST_F(PortDiscovery, DerivedPortsFollowTheSettingAndTheType) {
     Set("hosts:UseDerivedPorts", "-1");
     discovering_.Start();
