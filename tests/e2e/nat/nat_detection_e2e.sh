@@ -1,9 +1,9 @@
 #!/bin/bash
 # Classifies four kinds of network path with the phone's NAT manager, against a STUN server that listens on
 # two addresses: open internet, a port-restricted cone NAT, a symmetric NAT and a path that drops UDP. Then
-# a primary server with one address, which cannot run the tests, before that secondary; and a path where
-# STUN fails and a web page tells the public address. The servers, the NAT router and the phone each get a
-# network namespace of their own; nftables is the NAT.
+# a primary server with one address, which cannot run the tests, before that secondary; a server known by
+# name only; and a path where STUN fails and a web page tells the public address. The servers, the NAT
+# router and the phone each get a network namespace of their own; nftables is the NAT.
 #   nat_detection_e2e.sh <path of nat_detection_probe>
 set -u
 probe=${1:?usage: $0 <nat_detection_probe>}
@@ -37,7 +37,7 @@ cleanup() {
         wait "$pid" 2>/dev/null
     done
     for ns in "$client" "$router" "$server"; do ip netns del "$ns" 2>/dev/null; done
-    rm -rf "$work"
+    rm -rf "$work" "/etc/netns/$router"
 }
 trap cleanup EXIT
 
@@ -121,6 +121,14 @@ table ip nat {
 # The primary answers, but without a second address it cannot tell the kind of NAT: the secondary does.
 run_case single-address-primary "$client" 10.0.0.5 3 198.51.100.254 "$cone" 198.51.100.3 198.51.100.1
 grep -q ANSWERED "$work/single.log" || { echo "FAIL: the primary was never asked"; failures=$((failures + 1)); }
+# A server by name, while the only name server drops every question: its SRV look-up runs out of time on
+# a worker, the name is found in the hosts file, and the detection goes on with it. (ip netns exec shows
+# the namespace's own files as /etc/resolv.conf and /etc/hosts.)
+mkdir -p "/etc/netns/$router" || fail "cannot give the router namespace its own name files"
+echo "nameserver 198.51.100.9" >"/etc/netns/$router/resolv.conf"
+echo "198.51.100.1 stun.nat.test" >"/etc/netns/$router/hosts"
+run_case server-by-name "$router" - 0 198.51.100.254 "" stun.nat.test
+rm -rf "/etc/netns/$router"
 # No STUN gets through; the page does, and its address is the one the phone shows.
 run_case web-page-fallback "$client" 10.0.0.6 7 203.0.113.77 "$cone
 table inet filter {
@@ -128,5 +136,5 @@ table inet filter {
 }" 198.51.100.1 - http://198.51.100.1:8080/
 grep -q 'GET / ' "$work/page.log" || { echo "FAIL: the page was never asked"; failures=$((failures + 1)); }
 
-[ "$failures" = 0 ] || fail "$failures of 6 paths misclassified"
+[ "$failures" = 0 ] || fail "$failures of 7 paths misclassified"
 echo "all paths classified"
