@@ -268,6 +268,36 @@ TEST_F(NatManagerTest, DetectsThroughItsSocketsAndTellsTheOtherManagers) {
     EXPECT_EQ(events.diagnostics, shown);
 }
 
+// A STUN server whose name takes its time: the detection waits for it while the thread answers the rest,
+// then goes on; a stop while waiting leaves the answer nothing to start.
+TEST_F(NatManagerTest, DetectionWaitsForItsServersWhileTheRestGoesOn) {
+    network.holdAnswers = true;
+    Make();
+    SocketsReady();
+    server.mapped.SetPort(manager->GetLocalUdpAddress(0).GetPort());
+    manager->RestartNatDetection();
+    manager->OpenSipChannel();
+    Advance(3000);
+    EXPECT_EQ(events.sipPorts, std::vector<std::uint16_t>{0}) << "the channel is answered meanwhile";
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_TRUE(events.types.empty());
+    network.Answer();
+    for (int i = 0; i < 200 && events.types.empty(); ++i) Advance(10);
+    EXPECT_EQ(events.types, std::vector<FirewallType>{FirewallType::FullConeNat});
+
+    manager->OnStop(5);
+    events = RecordingEvents();
+    Make();
+    SocketsReady();
+    manager->RestartNatDetection();
+    manager->OnStop(5);
+    const std::size_t sent = sockets.sent.size();
+    network.Answer();
+    Advance(1000);
+    EXPECT_TRUE(events.types.empty());
+    EXPECT_EQ(sockets.sent.size(), sent);
+}
+
 TEST_F(NatManagerTest, ForcedTypeAndAFixedNatAddress) {
     settings.values[std::string(kForceFirewallTypeKey)] = "4";
     settings.values[std::string(kAutoDetectNetworkSettingsKey)] = "0";
