@@ -53,6 +53,12 @@ class SystemStunNetwork final : public IStunNetwork {
 // asker lives and has asked nothing since, so a stop or a new start drops what is still to come.
 class StunLookupTicket {
   public:
+    StunLookupTicket() = default;
+    // A ticket's answer reaches the holder that issued it, so a holder is not copied.
+    StunLookupTicket(const StunLookupTicket&) = delete;
+    StunLookupTicket& operator=(const StunLookupTicket&) = delete;
+    ~StunLookupTicket() = default;
+
     // A new ticket, which voids those given before; the work runs with the answer while it holds.
     [[nodiscard]] StunServersFound Issue(std::function<void(const AddressList&)> work);
     // Voids every ticket given.

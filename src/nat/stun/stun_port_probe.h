@@ -22,9 +22,6 @@ using StunDatagramSender = std::function<void(std::uint32_t socketId, const CVsI
 
 struct StunRequestState {
     StunRequestState() { Init(); }
-    // An answer still to come is given to the record that asked, so it stays where it is.
-    StunRequestState(const StunRequestState&) = delete;
-    StunRequestState& operator=(const StunRequestState&) = delete;
     // Also drops the answer of a look-up still running.
     void Init();
     // Init, and the server list emptied.
