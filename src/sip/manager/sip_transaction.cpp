@@ -457,10 +457,6 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
 
 void CSipTransaction::OnServerNonInvite(const CSipMessage& message) {
     CSipDialog& d = *dialog;
-    if (foreignDialog && message.method != SipMethod::Options) {
-        SetStatus(481);
-        return;
-    }
     switch (message.method) {
         case SipMethod::Options:
             SetStatus(200);
@@ -532,14 +528,6 @@ void CSipTransaction::OnServerInvite(const CSipMessage& message) {
     }
     SetStatus(100);
     SendResponse(now);
-    if (foreignDialog) {
-        SetStatus(481);
-        return;
-    }
-    if (busy) {
-        SetStatus(486);
-        return;
-    }
     if (d.closed || d.closing) {
         SetStatus(410);
         Report();
@@ -602,8 +590,12 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     if (status == 405 || method == SipMethod::Options) response.allow = CVsString(kAllow);
     if (method == SipMethod::Invite && IsSuccess()) {
         // Our 2xx sets the call up on the callee's side, as the caller's receipt of it does on the other:
-        // from here on a re-INVITE of the far end is answered, not rung.
-        if (IsServer()) d.established = true;
+        // from here on a re-INVITE of the far end is answered, not rung. A re-INVITE moves the far end's
+        // target only once it is taken (RFC 3261 12.2.2).
+        if (IsServer()) {
+            d.established = true;
+            if (!request.contacts.empty()) d.remoteTarget = CContactBinding(request.contacts.front().Uri());
+        }
         host.WriteSdp(response, d.callId, hold, d.SelectResponseDestination(*this), d.sdp, d.sessionId);
     }
     host.Send(d.SelectResponseDestination(*this), response);
