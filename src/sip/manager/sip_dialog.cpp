@@ -154,6 +154,9 @@ void CSipDialog::ProcessRequests() {
             open->record.kind = RequestKind::HangUp;
             open->record.also = hangUp->also;
             requests.erase(hangUp);
+            // A CANCEL waits for a provisional response to its INVITE (RFC 3261 9.1): the first one sends
+            // it, a final one makes it needless, and without any the INVITE times out as it would.
+            if (!open->IsProvisional()) return;
             open->kind = TransactionKind::Cancelling;
             open->ResetTimer();
             Tick(host.Now(), true);

@@ -166,6 +166,13 @@ void CSipTransaction::OnResponse(const CSipMessage& message, const CVsInetAddres
 
     if (provisional) {
         Report();
+        if (method == SipMethod::Invite && record.kind == RequestKind::HangUp &&
+            kind != TransactionKind::Cancelling) {
+            // The hang-up that waited for this response cancels the INVITE now.
+            kind = TransactionKind::Cancelling;
+            ResetTimer();
+            OnTimer(now);
+        }
         return;
     }
 
@@ -336,7 +343,9 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
         case SipMethod::Invite:
             host.WriteSdp(message, d.callId, record.kind == RequestKind::Hold, destination, d.sdp,
                           d.sessionId);
-            if (record.kind == RequestKind::Call && !record.replaces.IsEmpty())
+            // An INVITE whose CANCEL waits is still the call's, repeated as it went.
+            if ((record.kind == RequestKind::Call || record.kind == RequestKind::HangUp) &&
+                !record.replaces.IsEmpty())
                 message.replaces = record.replaces;
             break;
         case SipMethod::Bye:
@@ -667,7 +676,7 @@ void CSipTransaction::OnTimer(std::uint64_t now) {
         return;
     }
 
-    if (IsTimedOut(now, record.kind == RequestKind::HangUp)) {
+    if (IsTimedOut(now, method == SipMethod::Bye)) {
         if (record.kind == RequestKind::Register) d.destination.Clear();
         if (d.destination.IsEmpty() && d.outboundProxies.size() > 1) {
             // The next candidate gets its own full try.

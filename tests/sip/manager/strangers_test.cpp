@@ -215,5 +215,47 @@ TEST_F(Strangers, AFloodOfStrangersInvitesIsBoundedAndRefusedWithATag) {
     EXPECT_EQ(CSipMessage::Parse(wire_.sent.back().text)->statusCode, 503);
 }
 
+// A CANCEL is sent only once its INVITE has had a provisional response (RFC 3261 9.1).
+TEST_F(Strangers, ACancelWaitsForAProvisionalResponse) {
+    const CSipMessage invite = Dial();
+    manager_.Calls().HangUp(LineId(1));
+    EXPECT_EQ(Count(SipMethod::Cancel), 0);
+    Advance(1000);
+    EXPECT_EQ(Count(SipMethod::Cancel), 0);
+    EXPECT_GE(Count(SipMethod::Invite), 2) << "the INVITE goes on as it would";
+    Inject(Answer(invite, 100, "Trying"));
+    const auto cancel = LastSent(SipMethod::Cancel);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->vias[0].GetParameter("branch"), invite.vias[0].GetParameter("branch"));
+    Inject(Answer(*cancel, 200, "OK"));
+    Inject(Answer(invite, 487, "Request Terminated"));
+    EXPECT_EQ(Count(SipMethod::Ack), 1);
+    EXPECT_EQ(Count(SipMethod::Bye), 0);
+    EXPECT_TRUE(peers_.Saw("ui.end 1"));
+}
+
+// The user hangs up before the INVITE has had any response, which then is none, a refusal or an answer
+// (the peer took the call before it saw anything of ours): none of them needs a CANCEL.
+class HangUpBeforeAnyResponse : public Strangers, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HangUpBeforeAnyResponse, SendsNoCancel) {
+    const int status = GetParam();
+    const CSipMessage invite = Dial();
+    manager_.Calls().HangUp(LineId(1));
+    if (status == 486) Inject(Answer(invite, 486, "Busy Here"));
+    if (status == 200) Inject(Answer(invite, 200, "OK", "Contact: <sip:bob@127.0.0.3:5070>\r\n", PeerSdp()));
+    // An INVITE that is never answered times out once its resends are further apart than its time-out.
+    Advance(15000);
+    EXPECT_EQ(Count(SipMethod::Cancel), 0);
+    EXPECT_EQ(Count(SipMethod::Bye) > 0, status == 200) << "only an answered call is hung up";
+    EXPECT_EQ(Count(SipMethod::Ack), status == 0 ? 0 : 1);
+    EXPECT_TRUE(peers_.Saw("ui.end 1"));
+    if (status == 0) {
+        EXPECT_GE(Count(SipMethod::Invite), 3) << "the INVITE is resent until it times out";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, HangUpBeforeAnyResponse, ::testing::Values(0, 486, 200));
+
 }  // namespace
 }  // namespace ringwell::testing
