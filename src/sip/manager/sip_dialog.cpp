@@ -221,16 +221,22 @@ int CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& sour
     const CVsString branch = top.GetParameter("branch");
     CSipTransaction* match = nullptr;
     const bool rfc3261 = sip_text::StartsWithNoCase(branch.view(), kBranchPrefix);
+    // A request belongs to a server transaction of its own method, or is the ACK or CANCEL of one
+    // (RFC 3261 17.2.3): another request that repeats a branch must not answer the INVITE in its place.
+    const auto belongs = [&message](const CSipTransaction& t) {
+        return t.IsServer() && (message.method == t.method || message.method == SipMethod::Ack ||
+                                message.method == SipMethod::Cancel);
+    };
     if (!message.isRequest || rfc3261) {
         for (auto& t : transactions) {
-            if (t->branch == branch && (message.isRequest ? t->IsServer() : t->IsClient())) match = t.get();
+            if (t->branch == branch && (message.isRequest ? belongs(*t) : t->IsClient())) match = t.get();
         }
         if (match == nullptr && !message.isRequest) return 0;
     }
     if (match == nullptr && message.isRequest &&
         (message.method == SipMethod::Ack || message.method == SipMethod::Cancel || !rfc3261)) {
         for (auto& t : transactions) {
-            if (t->IsServer() && message.cseq >= 0 && t->cseq == static_cast<std::uint32_t>(message.cseq)) {
+            if (belongs(*t) && message.cseq >= 0 && t->cseq == static_cast<std::uint32_t>(message.cseq)) {
                 match = t.get();
             }
         }

@@ -96,6 +96,23 @@ TEST_F(Strangers, RefusedRequestsLeaveTheCallAsItWasAndTheRealByeGets200) {
     EXPECT_TRUE(peers_.Saw("ui.end 2"));
 }
 
+// A request of another method that repeats the INVITE's branch is a transaction of its own: it must not
+// give the ringing INVITE its answer, which left the line waiting for good.
+TEST_F(Strangers, ARequestThatRepeatsTheInvitesBranchIsNoPartOfIt) {
+    const std::string ours = Ring();
+    Inject(Incoming("REFER", "in-1@127.0.0.3", "2", ours, "Refer-To: <sip:carol@127.0.0.3>\r\n", {},
+                    "z9hG4bKproxy1"));
+    const auto refused = LastResponse(403);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->cseqMethod, SipMethod::Refer);
+    EXPECT_EQ(State(2), CallState::IncomingRinging);
+    manager_.Calls().SelectLine(LineId(2));
+    const auto ok = LastResponse(200);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->cseqMethod, SipMethod::Invite);
+    EXPECT_EQ(State(2), CallState::Connected);
+}
+
 // A re-INVITE that is refused later, for want of a codec, moves neither the call's far end nor its route.
 TEST_F(Strangers, ARefusedReInviteKeepsTheFarEndsTarget) {
     const std::string ours = Answered();
