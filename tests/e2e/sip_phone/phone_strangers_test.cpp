@@ -3,23 +3,16 @@
 // it was, so that the real peer's BYE still gets its 200; and a stream of OPTIONS from fresh Call-IDs,
 // 500 a second, is answered throughout while the agent's call rings and is taken, and the phone's
 // resident memory is back at its level once the answers kept for their repeats have gone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "e2e/sip_phone/phone_call_world.h"
+#include "e2e/support/udp_socket.h"
 
 namespace ringwell::testing {
 namespace {
@@ -41,61 +34,6 @@ constexpr std::size_t kAnsweredPercent = 99;
 constexpr int kOptionsPerSecond = 500;
 // The phone keeps each answer 32 s for the repeats of its request; a little more for its timer.
 constexpr auto kAnswersKept = std::chrono::seconds(35);
-
-// Resident memory of a process, in KiB; -1 when it cannot be read.
-long ResidentKib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// A UDP socket of the stranger's, on the peers' address beside the agents.
-class StrangerSocket {
-  public:
-    StrangerSocket() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int size = 1 << 21;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        const sockaddr_in at = Address(kStrangerPort);
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    StrangerSocket(const StrangerSocket&) = delete;
-    StrangerSocket& operator=(const StrangerSocket&) = delete;
-    ~StrangerSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] bool Ready() const { return fd_ >= 0; }
-
-    void SendToPhone(const std::string& text) const {
-        const sockaddr_in to = Address(kPhonePort);
-        ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    // One datagram, or nothing within the wait.
-    [[nodiscard]] std::optional<std::string> Receive(int waitMs) const {
-        pollfd entry{fd_, POLLIN, 0};
-        if (::poll(&entry, 1, waitMs) <= 0) return std::nullopt;
-        char block[65536];
-        const ssize_t got = ::recv(fd_, block, sizeof block, 0);
-        if (got <= 0) return std::nullopt;
-        return std::string(block, static_cast<std::size_t>(got));
-    }
-
-  private:
-    static sockaddr_in Address(std::uint16_t port) {
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        ::inet_pton(AF_INET, kPeerAddress, &at.sin_addr);
-        return at;
-    }
-
-    int fd_ = -1;
-};
 
 std::string StrangerRequest(const std::string& method, const std::string& callId, const std::string& cseq,
                             const std::string& fromTag, const std::string& toTag, const std::string& branch) {
@@ -122,6 +60,10 @@ std::string HeaderOf(const std::string& message, const std::string& name, const 
 
 class PhoneStrangersTest : public PhoneCallWorld {
   protected:
+    void SendToPhone(const std::string& text) const {
+        stranger_.SendTo(text, UdpSocket::Address(kPeerAddress, static_cast<std::uint16_t>(kPhonePort)));
+    }
+
     void SetUp() override {
         ASSERT_TRUE(stranger_.Ready());
         ASSERT_NO_FATAL_FAILURE(StartAll("[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=1\n"));
@@ -152,7 +94,8 @@ class PhoneStrangersTest : public PhoneCallWorld {
         return false;
     }
 
-    StrangerSocket stranger_;
+    // The stranger's socket, on the peers' address beside the agents.
+    UdpSocket stranger_{kPeerAddress, kStrangerPort, 1 << 21};
 };
 
 TEST_F(PhoneStrangersTest, AForgedRequestOnTheCallLeavesItAndTheRealByeGetsIts200) {
@@ -162,8 +105,7 @@ TEST_F(PhoneStrangersTest, AForgedRequestOnTheCallLeavesItAndTheRealByeGetsIts20
     ASSERT_FALSE(callId.empty()) << PhoneLog();
 
     // The stranger knows the Call-ID, not the tags, and jumps the CSeq far ahead.
-    stranger_.SendToPhone(
-        StrangerRequest("BYE", callId, "2000000000", "forged-from", "forged-to", "z9hG4bKforged1"));
+    SendToPhone(StrangerRequest("BYE", callId, "2000000000", "forged-from", "forged-to", "z9hG4bKforged1"));
     const auto refused = stranger_.Receive(5000);
     ASSERT_TRUE(refused) << PhoneLog();
     EXPECT_TRUE(refused->starts_with("SIP/2.0 481 ")) << *refused;
@@ -209,8 +151,8 @@ TEST_F(PhoneStrangersTest, AStreamOfOptionsFromFreshCallIdsNeitherKeepsACallOutN
         const auto pace = std::chrono::microseconds(1000000 / kOptionsPerSecond);
         for (auto next = start; next - start < kFloodLength; next += pace) {
             const std::string n = std::to_string(sent);
-            stranger_.SendToPhone(StrangerRequest("OPTIONS", "probe-" + n + "@" + kPeerAddress, "1", "s" + n,
-                                                  "", "z9hG4bKprobe" + n));
+            SendToPhone(StrangerRequest("OPTIONS", "probe-" + n + "@" + kPeerAddress, "1", "s" + n, "",
+                                        "z9hG4bKprobe" + n));
             ++sent;
             while (auto answer = stranger_.Receive(0)) ++statuses[std::atoi(answer->c_str() + 8)];
             if (tenSecondsIn < 0 && next - start >= std::chrono::seconds(10)) tenSecondsIn = ResidentKib(pid);
