@@ -59,6 +59,8 @@ constexpr std::size_t kWindow = 32;
 // A request whose answer is lost is given up after this long.
 constexpr auto kAnswerBound = std::chrono::seconds(5);
 // The phone forgets an idle stranger's dialog 10 s after its last message; a little more for its timer.
+// (Its answers to strangers' OPTIONS, which hold no dialog, stay 32 s: the memory read after this wait
+// still holds those of the last flood, at most 2,048.)
 constexpr auto kExpiry = std::chrono::seconds(13);
 // A flood small enough that the phone takes in every stranger of it.
 constexpr std::size_t kWithinBound = 400;
