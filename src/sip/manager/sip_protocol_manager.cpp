@@ -258,7 +258,7 @@ void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
     expiredAnswersSinceRelease_ += answers_.Expire(now);
     const bool burstOver = expiredSinceRelease_ >= kReleaseAfterExpired ||
                            expiredAnswersSinceRelease_ >= kReleaseAfterExpiredAnswers;
-    if (burstOver && dialogs_.size() <= kSettledDialogs && answers_.Size() <= kSettledAnswers) {
+    if (burstOver && dialogs_.size() <= kSettledDialogs) {
         expiredSinceRelease_ = 0;
         expiredAnswersSinceRelease_ = 0;
         releaseFreeMemory_();
@@ -320,7 +320,7 @@ void CSipProtocolManager::Dispatch(const CSipMessage& message, const CVsInetAddr
     if (stopping_ || message.callId.IsEmpty()) return;
     if (message.isRequest) {
         // A repeat of a request answered outside any dialog gets the same answer; its ACK ends it.
-        if (const StatelessAnswers::Answer* answered = answers_.Find(message)) {
+        if (const auto answered = answers_.Find(message)) {
             if (message.method != SipMethod::Ack) transport_.SendText(answered->destination, answered->text);
             return;
         }
@@ -383,8 +383,8 @@ void CSipProtocolManager::AnswerOutsideDialogs(const CSipMessage& request, const
     CSipMessage answer = StatelessAnswer(request, source, code);
     if (code == 200 && slot >= 0) answer.AddContactUri(LineUri(slot, source));
     const CVsInetAddress destination = StatelessDestination(answer.vias, source, IsDirectDial(slot));
-    std::string text = transport_.SendSipMessage(destination, answer, settings_.compactMessages);
-    answers_.Keep(request, std::move(text), destination, clock_());
+    const std::string text = transport_.SendSipMessage(destination, answer, settings_.compactMessages);
+    answers_.Keep(request, text, destination, clock_());
 }
 
 // ---- what dialogs ask ----

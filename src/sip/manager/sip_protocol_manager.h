@@ -58,9 +58,9 @@ class CSipProtocolManager final : public ISipDialogHost {
     // back to the system: the allocator would otherwise keep a flood's room resident for good.
     static constexpr std::size_t kReleaseAfterExpired = 64;
     static constexpr std::size_t kSettledDialogs = 8;
-    // The same for the answers kept outside dialogs, which are far smaller.
+    // The same once this many of the answers kept outside dialogs, which are far smaller, have expired;
+    // what answers are still kept is bounded, and holds no release back.
     static constexpr std::size_t kReleaseAfterExpiredAnswers = 512;
-    static constexpr std::size_t kSettledAnswers = 256;
 
     explicit CSipProtocolManager(SipManagerDeps deps);
     ~CSipProtocolManager();

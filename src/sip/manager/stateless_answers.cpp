@@ -1,5 +1,9 @@
 #include "sip/manager/stateless_answers.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "core/system/vs_random.h"
 #include "sip/manager/text_scan.h"
 
@@ -82,39 +86,78 @@ CVsInetAddress StatelessDestination(const UriList& vias, const CVsInetAddress& s
     return chosen;
 }
 
-const StatelessAnswers::Answer* StatelessAnswers::Find(const CSipMessage& request) const {
-    const std::string key = TransactionKey(request);
-    if (key.empty()) return nullptr;
-    const auto it = answers_.find(key);
-    return it == answers_.end() ? nullptr : &it->second;
+std::optional<StatelessAnswers::Answer> StatelessAnswers::Find(const CSipMessage& request) const {
+    if (count_ == 0) return std::nullopt;
+    const std::string name = TransactionKey(request);
+    if (name.empty()) return std::nullopt;
+    return Find(name);
 }
 
-void StatelessAnswers::Keep(const CSipMessage& request, std::string text, const CVsInetAddress& destination,
-                            std::uint64_t now) {
-    std::string key = TransactionKey(request);
-    if (key.empty()) return;
-    if (answers_.size() >= kMaxAnswers && !order_.empty()) {
-        answers_.erase(order_.front());
-        order_.pop_front();
+std::optional<StatelessAnswers::Answer> StatelessAnswers::Find(std::string_view name) const {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Slot& slot = slots_[(tail_ + i) % kMaxAnswers];
+        if (slot.hash != hash || slot.nameLength != name.size()) continue;
+        const char* at = storage_.get() + slot.offset;
+        if (std::string_view(at, slot.nameLength) != name) continue;
+        return Answer{std::string_view(at + slot.nameLength, slot.textLength), slot.destination};
     }
-    const auto [it, added] =
-        answers_.try_emplace(std::move(key), Answer{std::move(text), destination, now + kKeepMs});
-    if (added) order_.push_back(it);
+    return std::nullopt;
+}
+
+void StatelessAnswers::Keep(const CSipMessage& request, std::string_view text,
+                            const CVsInetAddress& destination, std::uint64_t now) {
+    const std::string name = TransactionKey(request);
+    const std::size_t size = name.size() + text.size();
+    if (name.empty() || size > kLargestKept || Find(name)) return;
+    if (!storage_) {
+        slots_.resize(kMaxAnswers);
+        storage_ = std::make_unique_for_overwrite<char[]>(kMaxBytes);
+    }
+    if (count_ == kMaxAnswers) ForgetOldest();
+    std::size_t start = head_;
+    if (start + size > kMaxBytes) {
+        // The room at the end is left; the answers in it are the oldest.
+        while (count_ > 0 && Oldest().offset >= start) ForgetOldest();
+        start = 0;
+    }
+    while (count_ > 0 && Oldest().offset < start + size &&
+           start < Oldest().offset + Oldest().nameLength + Oldest().textLength) {
+        ForgetOldest();
+    }
+    std::copy(name.begin(), name.end(), storage_.get() + start);
+    std::copy(text.begin(), text.end(), storage_.get() + start + name.size());
+    slots_[(tail_ + count_) % kMaxAnswers] = Slot{
+        std::hash<std::string_view>{}(name), start, name.size(), text.size(), destination, now + kKeepMs};
+    ++count_;
+    head_ = start + size;
+    used_ += size;
 }
 
 std::size_t StatelessAnswers::Expire(std::uint64_t now) {
     std::size_t forgotten = 0;
-    while (!order_.empty() && order_.front()->second.keptUntil <= now) {
-        answers_.erase(order_.front());
-        order_.pop_front();
+    while (count_ > 0 && Oldest().keptUntil <= now) {
+        ForgetOldest();
         ++forgotten;
     }
+    if (forgotten != 0 && count_ == 0) Clear();
     return forgotten;
 }
 
+void StatelessAnswers::ForgetOldest() {
+    used_ -= Oldest().nameLength + Oldest().textLength;
+    tail_ = (tail_ + 1) % kMaxAnswers;
+    --count_;
+    if (count_ == 0) head_ = 0;
+}
+
 void StatelessAnswers::Clear() {
-    order_.clear();
-    answers_.clear();
+    slots_ = {};
+    storage_.reset();
+    tail_ = 0;
+    count_ = 0;
+    head_ = 0;
+    used_ = 0;
 }
 
 }  // namespace ringwell

@@ -7,9 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <string>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "net/inet_address.h"
 #include "sip/message/sip_message.h"
@@ -31,33 +32,58 @@ void AddViaReceived(UriList& vias, const CVsInetAddress& source);
 [[nodiscard]] CVsInetAddress StatelessDestination(const UriList& vias, const CVsInetAddress& source,
                                                   bool directDial);
 
+// The answers live in storage of their own, taken whole at the first and given back once the last has
+// gone: kept one by one among the rest of the heap, each would hold a page of it, and the room a flood
+// took would stay resident long after.
 class StatelessAnswers {
   public:
     // A request over UDP is repeated for 64 times T1 (RFC 3261 Timer J).
     static constexpr std::uint64_t kKeepMs = 32000;
-    // A flood pushes out its own oldest answers beyond this many; a repeat that comes after its answer
-    // went is answered afresh.
+    // A flood pushes out its own oldest answers beyond this many, or beyond this much text; a repeat that
+    // comes after its answer went is answered afresh.
     static constexpr std::size_t kMaxAnswers = 2048;
+    static constexpr std::size_t kMaxBytes = 1 << 20;
+    // An answer larger than this (a request that came with hundreds of Vias) is sent but not kept.
+    static constexpr std::size_t kLargestKept = 8192;
 
     struct Answer {
-        std::string text;
+        std::string_view text;  // valid until the next change
         CVsInetAddress destination;
-        std::uint64_t keptUntil = 0;
     };
 
     // The answer given to an earlier copy of the request; an ACK finds the answer to its INVITE.
-    [[nodiscard]] const Answer* Find(const CSipMessage& request) const;
-    void Keep(const CSipMessage& request, std::string text, const CVsInetAddress& destination,
+    [[nodiscard]] std::optional<Answer> Find(const CSipMessage& request) const;
+    void Keep(const CSipMessage& request, std::string_view text, const CVsInetAddress& destination,
               std::uint64_t now);
     // Forgets the answers whose time is up; the count of those forgotten.
     std::size_t Expire(std::uint64_t now);
     void Clear();
-    [[nodiscard]] std::size_t Size() const { return answers_.size(); }
+    [[nodiscard]] std::size_t Size() const { return count_; }
+    // The text of the kept answers and their names.
+    [[nodiscard]] std::size_t Bytes() const { return used_; }
 
   private:
-    using Table = std::map<std::string, Answer>;
-    Table answers_;
-    std::deque<Table::iterator> order_;  // oldest first
+    // One kept answer: its name and text lie in the storage at the offset, the name first.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t nameLength = 0;
+        std::size_t textLength = 0;
+        CVsInetAddress destination;
+        std::uint64_t keptUntil = 0;
+    };
+
+    [[nodiscard]] std::optional<Answer> Find(std::string_view name) const;
+    [[nodiscard]] const Slot& Oldest() const { return slots_[tail_]; }
+    void ForgetOldest();
+
+    // The slots and the text, each a ring in the order the answers were kept, oldest first.
+    std::vector<Slot> slots_;
+    std::unique_ptr<char[]> storage_;
+    std::size_t tail_ = 0;
+    std::size_t count_ = 0;
+    std::size_t head_ = 0;  // where the next answer's text goes
+    std::size_t used_ = 0;
 };
 
 }  // namespace ringwell

@@ -134,7 +134,9 @@ class Phone {
         // The phone's own call and registration are bounded by its lines and accounts.
         Check(manager_.Dialogs().size() <= CSipProtocolManager::kMaxDialogs + 4,
               "dialogs within their bound");
-        Check(manager_.Answers().Size() <= StatelessAnswers::kMaxAnswers, "answers within their bound");
+        Check(manager_.Answers().Size() <= StatelessAnswers::kMaxAnswers &&
+                  manager_.Answers().Bytes() <= StatelessAnswers::kMaxBytes,
+              "answers within their bounds");
     }
 
     [[nodiscard]] const std::optional<CSipMessage>& LastRequest() const { return lastRequest_; }

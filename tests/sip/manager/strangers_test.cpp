@@ -169,6 +169,7 @@ TEST_F(Strangers, OptionsFromFreshCallIdsHoldNoDialogAndAnInviteStillGetsOne) {
     EXPECT_EQ(answered, flood);
     EXPECT_TRUE(manager_.Dialogs().empty());
     EXPECT_LE(manager_.Answers().Size(), StatelessAnswers::kMaxAnswers);
+    EXPECT_LE(manager_.Answers().Bytes(), StatelessAnswers::kMaxBytes);
 
     const std::string ours = Ring();
     EXPECT_FALSE(ours.empty());
@@ -209,6 +210,22 @@ TEST_F(Strangers, ARepeatedRequestGetsTheSameAnswerAndItsAckNone) {
         EXPECT_TRUE(wire_.sent.back().to.Equals(first.to));
     }
     EXPECT_TRUE(manager_.Dialogs().empty());
+}
+
+// A request that came with hundreds of Vias is answered with them all, and its answer is not kept: a
+// flood of such requests would otherwise keep megabytes.
+TEST_F(Strangers, AHugeAnswerIsSentButNotKept) {
+    std::string request = Incoming("OPTIONS", "huge@127.0.0.3", "1", {}, {}, {}, "z9hG4bKhuge");
+    const std::string via = "Via: SIP/2.0/UDP 127.0.0.3:5070;branch=z9hG4bKbob1\r\n";
+    std::string vias;
+    for (int i = 0; i < 300; ++i) vias += via;
+    request.insert(request.find(via), vias);
+    Inject(request);
+    const auto answer = LastSentMessage();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->statusCode, 200);
+    EXPECT_GT(answer->vias.size(), 300U);
+    EXPECT_EQ(manager_.Answers().Size(), 0U);
 }
 
 TEST_F(Strangers, AFloodOfStrangersInvitesIsBoundedAndRefusedWithATag) {
