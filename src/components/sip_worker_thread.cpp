@@ -6,7 +6,9 @@
 
 namespace ringwell {
 
-CSipWorkerThread::CSipWorkerThread(ComponentPtr<ISipManager> owner) : owner_(std::move(owner)) {}
+CSipWorkerThread::CSipWorkerThread(ComponentPtr<ISipManager> owner,
+                                   std::function<void()> reloadNetworkSettings)
+    : owner_(std::move(owner)), reloadNetworkSettings_(std::move(reloadNetworkSettings)) {}
 
 CSipWorkerThread::~CSipWorkerThread() {
     RequestStop();
@@ -28,6 +30,7 @@ void CSipWorkerThread::Run() {
     while (!IsStopRequested()) {
         switch (monitor_.Wait()) {
             case AddressChangeMonitor::Event::AddressChanged:
+                if (reloadNetworkSettings_) reloadNetworkSettings_();
                 owner_->RedetectNetwork();
                 break;
             case AddressChangeMonitor::Event::Woken:

@@ -1,6 +1,9 @@
 // The SIP manager's address-change watcher: a low-priority thread that sleeps until the device's
-// addresses change and then asks the SIP manager, through its proxy, to detect the network again.
+// addresses change, reads the network settings again, which may look names up, and then asks the SIP
+// manager, through its proxy, to detect the network again.
 #pragma once
+
+#include <functional>
 
 #include "components/address_change_monitor.h"
 #include "components/sip_manager_interface.h"
@@ -16,7 +19,7 @@ class CSipWorkerThread final : public CVsThread {
 
     // `owner` is the SIP manager's own proxy, so that what the watcher asks runs on the SIP thread. The
     // watcher holds it until StopWatching.
-    explicit CSipWorkerThread(ComponentPtr<ISipManager> owner);
+    CSipWorkerThread(ComponentPtr<ISipManager> owner, std::function<void()> reloadNetworkSettings = {});
 
     // Starts the watch and waits until its thread runs.
     bool StartWatching();
@@ -32,6 +35,7 @@ class CSipWorkerThread final : public CVsThread {
 
   private:
     ComponentPtr<ISipManager> owner_;
+    std::function<void()> reloadNetworkSettings_;
     AddressChangeMonitor monitor_;
 };
 

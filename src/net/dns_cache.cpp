@@ -29,7 +29,13 @@ void CVsDnsCache::Store(std::string_view name, std::uint64_t expiry, const Addre
         entries_.erase(Key(name));
         return;
     }
-    entries_[Key(name)] = Entry{expiry, addresses};
+    std::string key = Key(name);
+    if (entries_.size() >= kMostEntries && entries_.find(key) == entries_.end()) {
+        const std::uint64_t now = VsGetTickCount64();
+        std::erase_if(entries_, [now](const auto& entry) { return now > entry.second.expiry; });
+        if (entries_.size() >= kMostEntries) return;
+    }
+    entries_[std::move(key)] = Entry{expiry, addresses};
 }
 
 void CVsDnsCache::Clear() {

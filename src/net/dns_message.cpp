@@ -48,9 +48,61 @@ std::optional<RecordHeader> ReadRecordHeader(DnsReader& in) {
     return h;
 }
 
+struct Sections {
+    unsigned answers = 0;
+    unsigned authorities = 0;
+    unsigned additionals = 0;
+};
+
+std::nullopt_t Ended(DnsSrvReply& ended, DnsSrvReply reply) {
+    ended = std::move(reply);
+    return std::nullopt;
+}
+
+// Checks the header and the one question of a reply to `queryName`; nothing, with the reply that ends the
+// reading in `ended`, for a message that is refused or that carries an error.
+std::optional<Sections> OpenReply(std::string_view queryName, std::uint16_t type, DnsReader& in,
+                                  const DnsParseOptions& options, DnsSrvReply& ended) {
+    if (queryName.empty()) return Ended(ended, Refuse("no query name"));
+    const auto id = in.U16();
+    const auto flags = in.U16();
+    if (!id || !flags) return Ended(ended, Refuse("shorter than a DNS header"));
+    if (!options.isPending || !options.isPending(*id))
+        return Ended(ended, Refuse("answers no query of ours"));
+    if ((*flags & kFlagResponse) == 0 || (*flags & kFlagOpcodeMask) != 0)
+        return Ended(ended, Refuse("not a standard response"));
+    const auto questions = in.U16();
+    const auto answers = in.U16();
+    const auto authorities = in.U16();
+    const auto additionals = in.U16();
+    if (!questions || !answers || !authorities || !additionals)
+        return Ended(ended, Refuse("shorter than a DNS header"));
+    // A reply must repeat our one question: a forged or stray answer to another name is not taken.
+    // Some servers leave the question out of an error reply; an answer must repeat it.
+    const bool errorWithoutQuestion = *questions == 0 && (*flags & 0x0003U) != 0;
+    if (*questions != 1 && !errorWithoutQuestion) return Ended(ended, Refuse("not one question"));
+    if (!errorWithoutQuestion) {
+        const auto questionName = in.Name();
+        const auto questionType = in.U16();
+        const auto questionClass = in.U16();
+        if (!questionName || !questionType || !questionClass)
+            return Ended(ended, Refuse("question cut short"));
+        if (!EqualsNoCase(*questionName, queryName) || *questionType != type || *questionClass != kDnsClassIn)
+            return Ended(ended, Refuse("answers another question"));
+    }
+    ended = DnsSrvReply{};
+    ended.responseCode = *flags & 0x000FU;
+    if ((*flags & 0x0003U) != 0) {
+        ended.status = ended.responseCode == 3 ? DnsReplyStatus::NameError : DnsReplyStatus::ServerFailure;
+        return std::nullopt;
+    }
+    return Sections{*answers, *authorities, *additionals};
+}
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std::string_view name) {
+std::optional<std::vector<std::uint8_t>> DnsBuildQuery(std::uint16_t id, std::string_view name,
+                                                       std::uint16_t type) {
     std::vector<std::uint8_t> out;
     out.reserve(name.size() + 20);
     PutU16(out, id);
@@ -70,7 +122,7 @@ std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std:
         pos = dot + 1;
     }
     out.push_back(0);
-    PutU16(out, kDnsTypeSrv);
+    PutU16(out, type);
     PutU16(out, kDnsClassIn);
     return out;
 }
@@ -111,48 +163,21 @@ std::optional<std::string> DnsReader::Name() {
 
 DnsSrvReply DnsParseSrvResponse(std::string_view queryName, std::span<const std::uint8_t> message,
                                 const DnsParseOptions& options) {
-    if (queryName.empty()) return Refuse("no query name");
     DnsReader in(message);
-    const auto id = in.U16();
-    const auto flags = in.U16();
-    if (!id || !flags) return Refuse("shorter than a DNS header");
-    if (!options.isPending || !options.isPending(*id)) return Refuse("answers no query of ours");
-    if ((*flags & kFlagResponse) == 0 || (*flags & kFlagOpcodeMask) != 0)
-        return Refuse("not a standard response");
-    const auto questions = in.U16();
-    const auto answers = in.U16();
-    const auto authorities = in.U16();
-    const auto additionals = in.U16();
-    if (!questions || !answers || !authorities || !additionals) return Refuse("shorter than a DNS header");
-    // A reply must repeat our one question: a forged or stray answer to another name is not taken.
-    // Some servers leave the question out of an error reply; an answer must repeat it.
-    const bool errorWithoutQuestion = *questions == 0 && (*flags & 0x0003U) != 0;
-    if (*questions != 1 && !errorWithoutQuestion) return Refuse("not one question");
-    if (!errorWithoutQuestion) {
-        const auto questionName = in.Name();
-        const auto questionType = in.U16();
-        const auto questionClass = in.U16();
-        if (!questionName || !questionType || !questionClass) return Refuse("question cut short");
-        if (!EqualsNoCase(*questionName, queryName) || *questionType != kDnsTypeSrv ||
-            *questionClass != kDnsClassIn)
-            return Refuse("answers another question");
-    }
-
     DnsSrvReply reply;
-    reply.responseCode = *flags & 0x000FU;
-    if ((*flags & 0x0003U) != 0) {
-        if (reply.responseCode == 3) {
-            reply.status = DnsReplyStatus::NameError;
-            if (options.cache) options.cache->Store(queryName, options.now + kDnsFailureLifetimeMs, {});
-        } else {
-            reply.status = DnsReplyStatus::ServerFailure;
-        }
+    const auto sections = OpenReply(queryName, kDnsTypeSrv, in, options, reply);
+    if (!sections) {
+        if (reply.status == DnsReplyStatus::NameError && options.cache)
+            options.cache->Store(queryName, options.now + kDnsFailureLifetimeMs, {});
         return reply;
     }
+    const unsigned answers = sections->answers;
+    const unsigned authorities = sections->authorities;
+    const unsigned additionals = sections->additionals;
 
     std::uint64_t lifetime = kDnsLongestLifetimeMs;
     std::vector<SrvRecord> records;
-    for (unsigned i = 0; i < *answers; ++i) {
+    for (unsigned i = 0; i < answers; ++i) {
         const auto header = ReadRecordHeader(in);
         if (!header) return Refuse("answer record cut short");
         const std::size_t dataEnd = in.Position() + header->dataLength;
@@ -182,11 +207,11 @@ DnsSrvReply DnsParseSrvResponse(std::string_view queryName, std::span<const std:
         if (dataEnd < in.Position() || !in.Skip(dataEnd - in.Position()))
             return Refuse("record data cut short");
     }
-    for (unsigned i = 0; i < *authorities; ++i) {
+    for (unsigned i = 0; i < authorities; ++i) {
         const auto header = ReadRecordHeader(in);
         if (!header || !in.Skip(header->dataLength)) return Refuse("authority record cut short");
     }
-    for (unsigned i = 0; i < *additionals; ++i) {
+    for (unsigned i = 0; i < additionals; ++i) {
         const auto header = ReadRecordHeader(in);
         if (!header) return Refuse("additional record cut short");
         const std::size_t dataEnd = in.Position() + header->dataLength;
@@ -222,6 +247,47 @@ DnsSrvReply DnsParseSrvResponse(std::string_view queryName, std::span<const std:
     reply.lifetimeMs = lifetime;
     if (options.cache)
         options.cache->Store(queryName, lifetime == 0 ? 0 : options.now + lifetime, reply.results);
+    return reply;
+}
+
+DnsSrvReply DnsParseAddressResponse(std::string_view queryName, std::span<const std::uint8_t> message,
+                                    const DnsParseOptions& options) {
+    // An alias chain longer than this is a loop or an attack, not a host.
+    constexpr std::size_t kMostAliases = 8;
+    DnsReader in(message);
+    DnsSrvReply reply;
+    const auto sections = OpenReply(queryName, kDnsTypeA, in, options, reply);
+    if (!sections) return reply;
+    std::vector<std::string> names{std::string(queryName)};
+    const auto named = [&](const std::string& owner) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& n) { return EqualsNoCase(n, owner); });
+    };
+    std::uint64_t lifetime = kDnsLongestLifetimeMs;
+    for (unsigned i = 0; i < sections->answers; ++i) {
+        const auto header = ReadRecordHeader(in);
+        if (!header) return Refuse("answer record cut short");
+        const std::size_t dataEnd = in.Position() + header->dataLength;
+        if (named(header->owner) && header->klass == kDnsClassIn) {
+            if (header->type == kDnsTypeA && header->dataLength == 4) {
+                const auto address = in.U32();
+                if (!address) return Refuse("address record cut short");
+                if (*address != 0) {
+                    reply.results.emplace_back(*address, 0);
+                    lifetime = std::min<std::uint64_t>(lifetime, std::uint64_t{header->ttl} * 1000);
+                }
+            } else if (header->type == kDnsTypeCname) {
+                auto alias = in.Name();
+                if (!alias || in.Position() > dataEnd) return Refuse("alias record cut short");
+                if (names.size() < kMostAliases) names.push_back(std::move(*alias));
+                lifetime = std::min<std::uint64_t>(lifetime, std::uint64_t{header->ttl} * 1000);
+            }
+        }
+        if (dataEnd < in.Position() || !in.Skip(dataEnd - in.Position()))
+            return Refuse("record data cut short");
+    }
+    reply.status = DnsReplyStatus::Answered;
+    reply.lifetimeMs = lifetime;
     return reply;
 }
 

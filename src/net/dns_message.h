@@ -1,5 +1,5 @@
-// The one DNS query the phone sends, a single SRV question, and the reading of its answer into the
-// ordered address list of an SRV look-up.
+// The DNS queries the phone sends, one SRV or address question each, and the reading of their answers:
+// the ordered address list of an SRV look-up, and the addresses of a host name.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,18 @@
 namespace ringwell {
 
 inline constexpr std::uint16_t kDnsTypeA = 1;
+inline constexpr std::uint16_t kDnsTypeCname = 5;
 inline constexpr std::uint16_t kDnsTypeSrv = 33;
 inline constexpr std::uint16_t kDnsClassIn = 1;
 inline constexpr std::uint64_t kDnsLongestLifetimeMs = 1'440'000;  // 24 minutes
 inline constexpr std::uint64_t kDnsFailureLifetimeMs = 60'000;
 
 // Nothing when a label is longer than 63 characters.
-std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std::string_view name);
+std::optional<std::vector<std::uint8_t>> DnsBuildQuery(std::uint16_t id, std::string_view name,
+                                                       std::uint16_t type);
+inline std::optional<std::vector<std::uint8_t>> DnsBuildSrvQuery(std::uint16_t id, std::string_view name) {
+    return DnsBuildQuery(id, name, kDnsTypeSrv);
+}
 
 // Bounds-checked reading of a DNS message: every read either succeeds whole or reports failure.
 class DnsReader {
@@ -81,5 +86,10 @@ struct DnsParseOptions {
 
 DnsSrvReply DnsParseSrvResponse(std::string_view queryName, std::span<const std::uint8_t> message,
                                 const DnsParseOptions& options);
+
+// The addresses (port 0) of an address question, following the aliases the answer names. Only the pending
+// check of the options is used; the caller keeps the outcome.
+DnsSrvReply DnsParseAddressResponse(std::string_view queryName, std::span<const std::uint8_t> message,
+                                    const DnsParseOptions& options);
 
 }  // namespace ringwell

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,67 +39,26 @@ struct SentQuery {
     CVsInetAddress server;
 };
 
-}  // namespace
+enum class Exchange {
+    Answered,   // a server answered with at least one address
+    NameError,  // a server said that the name does not exist
+    NoAnswer,   // every try used up, or every server refused
+    CannotAsk,  // no socket, or a name that cannot be sent
+};
 
-void VsResolveHost(std::string_view text, AddressList& out, std::uint16_t port, bool shuffle) {
-    out.clear();
-    const HostPortText parts = SplitHostPort(text);
-    if (const auto given = ParsePort(parts.portText)) port = *given;
-    std::string host(parts.host);
-    if (!host.empty()) {
-        if (const auto dotted = ParseDottedAddress(host)) {
-            CVsInetAddress address(*dotted, port);
-            address.SetHostName(host);
-            out.push_back(address);
-            return;
-        }
-    }
-    if (host.empty()) {
-        // This machine. Its own name often resolves to a loopback alias only, so ask the interfaces.
-        const CVsString name = VsGetLocalHostName();
-        for (CVsInetAddress address : VsGetInterfaceAddresses()) {
-            address.SetPort(port);
-            address.SetHostName(name.view());
-            Place(out, address, shuffle);
-        }
-        return;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
-        sockaddr_in raw{};
-        std::memcpy(&raw, entry->ai_addr, sizeof(raw));
-        CVsInetAddress address(ntohl(raw.sin_addr.s_addr), port);
-        address.SetHostName(host);
-        Place(out, address, shuffle);
-    }
-    ::freeaddrinfo(found);
-}
+using ReplyParser = std::function<DnsSrvReply(std::span<const std::uint8_t>, const DnsParseOptions&)>;
 
-bool VsResolveSrv(std::string_view service, std::string_view domain, const AddressList& servers,
-                  AddressList& results, unsigned tries, std::uint32_t waitMs) {
-    results.clear();
-    if (service.empty() || domain.empty() || servers.empty()) return false;
-    while (!service.empty() && service.back() == '.') service.remove_suffix(1);
-    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-    if (domain.empty() || domain.find(':') != std::string_view::npos || ParseDottedAddress(domain))
-        return false;
-    const std::string name = std::string(service) + "." + std::string(domain);
-
-    CVsDnsCache& cache = VsDnsCache();
-    if (cache.Lookup(name, results)) return true;
-
+// Asks the servers in turn, each try waiting at most `waitMs`, until one gives a usable answer.
+Exchange AskServers(std::string_view name, std::uint16_t type, const AddressList& servers, unsigned tries,
+                    std::uint32_t waitMs, const ReplyParser& parse, AddressList& results,
+                    std::uint64_t& lifetimeMs) {
     if (tries == 0) tries = 2 * static_cast<unsigned>(servers.size());
     CVsSocket socket;
     std::vector<SentQuery> sent;
     std::vector<bool> refusing(servers.size(), false);
-    auto finish = [&](bool answered) {
+    auto finish = [&](Exchange outcome) {
         socket.Close();
-        return answered;
+        return outcome;
     };
 
     for (unsigned i = 0; i < tries; ++i) {
@@ -104,7 +66,7 @@ bool VsResolveSrv(std::string_view service, std::string_view domain, const Addre
         if (std::all_of(refusing.begin(), refusing.end(), [](bool r) { return r; })) break;
         // A server that failed or refused is not asked again while others remain.
         if (refusing[index]) continue;
-        if (!socket.IsOpen() && !socket.Create(true)) return finish(false);
+        if (!socket.IsOpen() && !socket.Create(true)) return finish(Exchange::CannotAsk);
         CVsInetAddress server = servers[index];
         if (server.GetPort() == 0) server.SetPort(kDnsPort);
 
@@ -113,8 +75,8 @@ bool VsResolveSrv(std::string_view service, std::string_view domain, const Addre
         do {
             id = static_cast<std::uint16_t>(VsNetUnpredictable32() % 65535U);
         } while (std::any_of(sent.begin(), sent.end(), [&](const SentQuery& q) { return q.id == id; }));
-        const auto query = DnsBuildSrvQuery(id, name);
-        if (!query) return finish(false);
+        const auto query = DnsBuildQuery(id, name, type);
+        if (!query) return finish(Exchange::CannotAsk);
         sent.push_back({id, server});
         socket.SendTo(query->data(), query->size(), server);
 
@@ -142,14 +104,11 @@ bool VsResolveSrv(std::string_view service, std::string_view domain, const Addre
                 });
             };
             options.random = VsNetRandom;
-            options.resolveHost = [](const std::string& host, std::uint16_t port, AddressList& out) {
-                VsResolveHost(host, out, port, true);
-            };
-            options.cache = &cache;
+            options.cache = &VsDnsCache();
             options.now = VsGetTickCount64();
-            DnsSrvReply parsed = DnsParseSrvResponse(name, reply, options);
+            DnsSrvReply parsed = parse(reply, options);
             if (parsed.status == DnsReplyStatus::Malformed) continue;  // keep waiting for the real answer
-            if (parsed.status == DnsReplyStatus::NameError) return finish(false);
+            if (parsed.status == DnsReplyStatus::NameError) return finish(Exchange::NameError);
             if (parsed.status == DnsReplyStatus::ServerFailure) {
                 for (std::size_t s = 0; s < servers.size(); ++s) {
                     CVsInetAddress candidate = servers[s];
@@ -160,13 +119,156 @@ bool VsResolveSrv(std::string_view service, std::string_view domain, const Addre
             }
             if (!parsed.results.empty()) {
                 results = std::move(parsed.results);
-                return finish(true);
+                lifetimeMs = parsed.lifetimeMs;
+                return finish(Exchange::Answered);
             }
             break;
         }
     }
-    cache.Store(name, VsGetTickCount64() + kDnsFailureLifetimeMs, {});
-    return finish(false);
+    return finish(Exchange::NoAnswer);
+}
+
+// Host names are cached beside the SRV answers; no SRV query name holds a space.
+std::string HostCacheKey(std::string_view host) { return "A " + std::string(host); }
+
+// The addresses of a dotted text or of this machine, which need no name server; false for a host name.
+bool AnswerLocally(const std::string& host, AddressList& out, std::uint16_t port, bool shuffle) {
+    if (!host.empty()) {
+        const auto dotted = ParseDottedAddress(host);
+        if (!dotted) return false;
+        CVsInetAddress address(*dotted, port);
+        address.SetHostName(host);
+        out.push_back(address);
+        return true;
+    }
+    // This machine. Its own name often resolves to a loopback alias only, so ask the interfaces.
+    const CVsString name = VsGetLocalHostName();
+    for (CVsInetAddress address : VsGetInterfaceAddresses()) {
+        address.SetPort(port);
+        address.SetHostName(name.view());
+        Place(out, address, shuffle);
+    }
+    return true;
+}
+
+std::string ReadFile(const char* path) {
+    std::ifstream file(path);
+    if (!file) return {};
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> VsParseHostsFile(std::string_view text, std::string_view host) {
+    std::vector<std::uint32_t> found;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string address;
+        if (!(words >> address)) continue;
+        const auto dotted = ParseDottedAddress(address);
+        if (!dotted) continue;
+        std::string name;
+        while (words >> name) {
+            if (!EqualsNoCase(name, host)) continue;
+            if (std::find(found.begin(), found.end(), *dotted) == found.end()) found.push_back(*dotted);
+            break;
+        }
+    }
+    return found;
+}
+
+void VsResolveHostVia(std::string_view text, const AddressList& servers, AddressList& out, std::uint16_t port,
+                      bool shuffle) {
+    out.clear();
+    const HostPortText parts = SplitHostPort(text);
+    if (const auto given = ParsePort(parts.portText)) port = *given;
+    const std::string host(parts.host);
+    if (AnswerLocally(host, out, port, shuffle)) return;
+    auto place = [&](const AddressList& found) {
+        for (CVsInetAddress address : found) {
+            address.SetPort(port);
+            address.SetHostName(host);
+            Place(out, address, shuffle);
+        }
+    };
+    // The names this machine gives itself come first, as the system's own look-up has them.
+    AddressList listed;
+    for (const std::uint32_t a : VsParseHostsFile(ReadFile("/etc/hosts"), host)) listed.emplace_back(a, 0);
+    if (!listed.empty()) return place(listed);
+
+    CVsDnsCache& cache = VsDnsCache();
+    const std::string key = HostCacheKey(host);
+    AddressList known;
+    if (cache.Lookup(key, known)) return place(known);
+    // Without a configured server the system asks the one on this machine.
+    const AddressList asked = servers.empty() ? AddressList{CVsInetAddress(0x7F000001U, kDnsPort)} : servers;
+    AddressList found;
+    std::uint64_t lifetime = 0;
+    const Exchange outcome = AskServers(
+        host, kDnsTypeA, asked, 0, kDnsWaitPerTryMs,
+        [&](std::span<const std::uint8_t> reply, const DnsParseOptions& options) {
+            return DnsParseAddressResponse(host, reply, options);
+        },
+        found, lifetime);
+    if (outcome == Exchange::CannotAsk) return;
+    if (outcome != Exchange::Answered) {
+        // A host that does not resolve is not asked for again at every send.
+        cache.Store(key, VsGetTickCount64() + kDnsFailureLifetimeMs, {});
+        return;
+    }
+    cache.Store(key, lifetime == 0 ? 0 : VsGetTickCount64() + lifetime, found);
+    place(found);
+}
+
+void VsResolveHost(std::string_view text, AddressList& out, std::uint16_t port, bool shuffle) {
+    const HostPortText parts = SplitHostPort(text);
+    if (const auto given = ParsePort(parts.portText)) port = *given;
+    out.clear();
+    if (AnswerLocally(std::string(parts.host), out, port, shuffle)) return;
+    AddressList servers;
+    VsGetSystemNameServers(servers);
+    VsResolveHostVia(text, servers, out, port, shuffle);
+}
+
+std::optional<std::string> VsSrvQueryName(std::string_view service, std::string_view domain) {
+    while (!service.empty() && service.back() == '.') service.remove_suffix(1);
+    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+    if (service.empty() || domain.empty() || domain.find(':') != std::string_view::npos ||
+        ParseDottedAddress(domain))
+        return std::nullopt;
+    return std::string(service) + "." + std::string(domain);
+}
+
+bool VsResolveSrv(std::string_view service, std::string_view domain, const AddressList& servers,
+                  AddressList& results, unsigned tries, std::uint32_t waitMs) {
+    results.clear();
+    if (servers.empty()) return false;
+    const auto name = VsSrvQueryName(service, domain);
+    if (!name) return false;
+
+    CVsDnsCache& cache = VsDnsCache();
+    if (cache.Lookup(*name, results)) return true;
+
+    // A target named without its address is looked up through the same servers.
+    const auto resolveHost = [&servers](const std::string& host, std::uint16_t port, AddressList& out) {
+        VsResolveHostVia(host, servers, out, port, true);
+    };
+    std::uint64_t lifetime = 0;
+    const Exchange outcome = AskServers(
+        *name, kDnsTypeSrv, servers, tries, waitMs,
+        [&](std::span<const std::uint8_t> reply, DnsParseOptions options) {
+            options.resolveHost = resolveHost;
+            return DnsParseSrvResponse(*name, reply, options);
+        },
+        results, lifetime);
+    if (outcome == Exchange::Answered) return true;
+    if (outcome == Exchange::NoAnswer) cache.Store(*name, VsGetTickCount64() + kDnsFailureLifetimeMs, {});
+    return false;
 }
 
 std::vector<std::string> VsParseResolvConf(std::string_view text) {
@@ -207,12 +309,8 @@ bool VsAddNameServers(std::string_view commaList, AddressList& servers) {
 }
 
 bool VsGetSystemNameServers(AddressList& servers) {
-    std::ifstream file("/etc/resolv.conf");
-    if (!file) return false;
-    std::stringstream text;
-    text << file.rdbuf();
     std::string list;
-    for (const auto& server : VsParseResolvConf(text.str())) list += "," + server;
+    for (const auto& server : VsParseResolvConf(ReadFile("/etc/resolv.conf"))) list += "," + server;
     return VsAddNameServers(list, servers);
 }
 

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/time/tick.h"
 #include "net/dns_message.h"
 #include "test_bytes.h"
 #include "test_dns.h"
@@ -194,6 +195,36 @@ TEST(DnsReply, HostileRepliesAreRefused) {
     EXPECT_EQ(DnsParseSrvResponse(kName, good().Bytes(), Options({7})).status, DnsReplyStatus::Answered);
 }
 
+TEST(DnsReply, AddressAnswerFollowsItsAliases) {
+    // The host's alias chain leads to two addresses; a record for another name is not taken, and the
+    // shortest time to live of what was used is the answer's lifetime.
+    const auto bytes = DnsReplyBuilder(7, "sip.example.net", 0, kDnsTypeA)
+                           .Cname("SIP.example.net", "edge.example.net", 600)
+                           .AnswerA("edge.example.net", "192.0.2.1", 120)
+                           .AnswerA("other.example.net", "203.0.113.9", 5)
+                           .AnswerA("edge.example.net", "192.0.2.2", 300)
+                           .Bytes();
+    const DnsSrvReply reply = DnsParseAddressResponse("sip.example.net", bytes, Options({7}));
+    ASSERT_EQ(reply.status, DnsReplyStatus::Answered);
+    ASSERT_EQ(reply.results.size(), 2U);
+    EXPECT_EQ(reply.results[0].ToNumericString(false), "192.0.2.1");
+    EXPECT_EQ(reply.results[1].ToNumericString(false), "192.0.2.2");
+    EXPECT_EQ(reply.lifetimeMs, 120000U);
+
+    // The answer to an SRV question, or to another id, is not one to an address question.
+    EXPECT_EQ(DnsParseAddressResponse("sip.example.net", DnsReplyBuilder(7, "sip.example.net").Bytes(),
+                                      Options({7}))
+                  .status,
+              DnsReplyStatus::Malformed);
+    EXPECT_EQ(DnsParseAddressResponse("sip.example.net", bytes, Options({8})).status,
+              DnsReplyStatus::Malformed);
+    EXPECT_EQ(
+        DnsParseAddressResponse("sip.example.net",
+                                DnsReplyBuilder(7, "sip.example.net", 3, kDnsTypeA).Bytes(), Options({7}))
+            .status,
+        DnsReplyStatus::NameError);
+}
+
 TEST(DnsCache, CaseLifetimeAndRemoval) {
     CVsDnsCache cache;
     cache.Store(kName, 61'000, {});
@@ -211,6 +242,24 @@ TEST(DnsCache, CaseLifetimeAndRemoval) {
     cache.Store("other.name", 0, {});  // nothing to remove: nothing happens
     cache.Store(kName, 0, {});
     EXPECT_FALSE(cache.Lookup(kName, out, 75'000));
+}
+
+TEST(DnsCache, ABoundedNumberOfNames) {
+    CVsDnsCache cache;
+    const std::uint64_t later = VsGetTickCount64() + 3'600'000;
+    for (std::size_t i = 0; i < CVsDnsCache::kMostEntries; ++i)
+        cache.Store("n" + std::to_string(i), later, {});
+    // Full of live names: a new one is not kept, a known one still changes.
+    AddressList out;
+    cache.Store("fresh", later, {});
+    EXPECT_FALSE(cache.Lookup("fresh", out));
+    cache.Store("n1", later, {CVsInetAddress(5, 5)});
+    ASSERT_TRUE(cache.Lookup("n1", out));
+    EXPECT_EQ(out.size(), 1U);
+    // Expired names make room.
+    for (std::size_t i = 0; i < CVsDnsCache::kMostEntries; ++i) cache.Store("n" + std::to_string(i), 1, {});
+    cache.Store("fresh", later, {});
+    EXPECT_TRUE(cache.Lookup("fresh", out));
 }
 
 }  // namespace

@@ -255,5 +255,51 @@ TEST(ResolveSrv, InputThatNeedsNoQuery) {
     EXPECT_EQ(dns.Queries(), 0);
 }
 
+std::vector<std::uint8_t> HostAnswer(std::uint16_t id, const char* host, const char* address) {
+    return test::DnsReplyBuilder(id, host, 0, kDnsTypeA).AnswerA(host, address, 60).Bytes();
+}
+
+TEST(ResolveHost, AnAnswerAndAFailureAreEachAskedForOnce) {
+    VsDnsCache().Clear();
+    ScriptedDns dns([](ScriptedDns& d, std::uint16_t id, const CVsInetAddress& asker) {
+        d.FromServer(HostAnswer(id, "pbx.forge.test", "192.0.2.60"), asker);
+    });
+    AddressList out;
+    VsResolveHostVia("pbx.forge.test:5070", {dns.Address()}, out, 5060, false);
+    ASSERT_EQ(out.size(), 1U);
+    EXPECT_EQ(out[0].ToNumericString(true), "192.0.2.60:5070");
+    EXPECT_EQ(out[0].GetHostName(), "pbx.forge.test");
+    VsResolveHostVia("PBX.forge.test", {dns.Address()}, out, 5060, false);
+    ASSERT_EQ(out.size(), 1U);
+    EXPECT_EQ(out[0].ToNumericString(true), "192.0.2.60:5060");
+    EXPECT_EQ(dns.Queries(), 1);
+
+    // A server that never answers: the look-up gives up after its tries, and the name is then known to
+    // fail without another question.
+    ScriptedDns silent([](ScriptedDns&, std::uint16_t, const CVsInetAddress&) {});
+    const auto started = std::chrono::steady_clock::now();
+    VsResolveHostVia("dead.forge.test", {silent.Address()}, out, 5060, false);
+    EXPECT_TRUE(out.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(silent.Queries(), 2);
+    VsResolveHostVia("dead.forge.test", {silent.Address()}, out, 5060, false);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(silent.Queries(), 2);
+    VsDnsCache().Clear();
+}
+
+TEST(ResolveHost, HostsFileNamesNeedNoServer) {
+    const std::string hosts =
+        "127.0.0.1 localhost\n# 10.9.9.9 pbx\n192.0.2.7  PBX pbx.lan # the office\n::1 pbx\n192.0.2.8 pbx\n";
+    EXPECT_EQ(VsParseHostsFile(hosts, "pbx"), (std::vector<std::uint32_t>{0xC0000207U, 0xC0000208U}));
+    EXPECT_EQ(VsParseHostsFile(hosts, "pbx.lan"), (std::vector<std::uint32_t>{0xC0000207U}));
+    EXPECT_TRUE(VsParseHostsFile(hosts, "pb").empty());
+    // localhost comes from this machine's own file, with no server to ask.
+    AddressList out;
+    VsResolveHostVia("localhost", {CVsInetAddress(0x7F000001U, 9)}, out, 5060, false);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].ToNumericString(true), "127.0.0.1:5060");
+}
+
 }  // namespace
 }  // namespace ringwell

@@ -48,6 +48,23 @@ class DnsReplyBuilder {
         return *this;
     }
 
+    // An address record or an alias in the answer section, as the answer to an address question has them.
+    DnsReplyBuilder& AnswerA(std::string_view owner, const char* address, std::uint32_t ttl) {
+        const std::uint32_t a = ParseDottedAddress(address).value();
+        Record(owner, 1, ttl,
+               {static_cast<std::uint8_t>(a >> 24), static_cast<std::uint8_t>(a >> 16),
+                static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)});
+        Count(6);
+        return *this;
+    }
+    DnsReplyBuilder& Cname(std::string_view owner, std::string_view target, std::uint32_t ttl) {
+        std::vector<std::uint8_t> data;
+        PutName(data, target);
+        Record(owner, 5, ttl, data);
+        Count(6);
+        return *this;
+    }
+
     // Raw record bytes, counted in a section: 1 answers, 3 additional.
     DnsReplyBuilder& Raw(const std::vector<std::uint8_t>& bytes, int section) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());

@@ -3,8 +3,10 @@
 // it is registered and left alone (CPU, resident memory, and how often its threads are woken); how soon an
 // INVITE is first answered, over 1,000 calls that ring and are given up, and whether its memory returns to
 // its level once they have gone; how many OPTIONS a loopback flood of strangers gets answered each second,
-// and whether its memory returns to its level once what the flood left has expired; and how many strangers'
-// OPTIONS it answers each second when each is sent once the last was answered. Everything runs
+// and whether its memory returns to its level once what the flood left has expired; how many strangers'
+// OPTIONS it answers each second when each is sent once the last was answered; and the longest wait between
+// answers to a steady stream of OPTIONS while strangers name hosts that the name server, a socket of the
+// run's own, never answers for. Everything runs
 // on the loopback of a network namespace of the run's own, so no packet leaves the machine. The figures of
 // both agents end the output as rows of the table that scripts/bench prints.
 //
@@ -64,6 +66,11 @@ constexpr auto kAnswerBound = std::chrono::seconds(5);
 constexpr auto kExpiry = std::chrono::seconds(13);
 // A flood small enough that the phone takes in every stranger of it.
 constexpr std::size_t kWithinBound = 400;
+// The name server that both agents are given, which takes every question and answers none; and the ports
+// of the steady stream and of the requests that name hosts only it could answer for.
+constexpr std::uint16_t kSilentDnsPort = 53;
+constexpr std::uint16_t kSteadyPort = 5091;
+constexpr std::uint16_t kSlowNamePort = 5092;
 
 // A UDP socket on the loopback.
 class Udp {
@@ -287,13 +294,66 @@ Flood RunFlood(std::uint16_t port, std::size_t count, std::size_t base) {
     return flood;
 }
 
+// An OPTIONS whose Via names a fresh host by maddr, which a response would go to.
+std::string SlowNameOptions(std::size_t n, std::uint16_t port) {
+    const std::string id = std::to_string(n);
+    return "OPTIONS sip:alice@127.0.0.1:" + std::to_string(port) +
+           " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(kSlowNamePort) + ";branch=z9hG4bKslow" +
+           id + ";maddr=h" + id + ".slow.invalid\r\nMax-Forwards: 70\r\nFrom: <sip:slow@127.0.0.1>;tag=s" +
+           id + "\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: slow-" + id +
+           "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nContact: <sip:slow@h" + id +
+           ".slow.invalid>\r\nContent-Length: 0\r\n\r\n";
+}
+
+// A steady OPTIONS every 20 ms while a request naming a slow host arrives every 100 ms: the longest time,
+// in ms, that the steady stream went without an answer.
+double LongestAnswerGap(const char* who, std::uint16_t port, std::chrono::seconds length) {
+    Udp steady(kSteadyPort);
+    Udp slow(kSlowNamePort);
+    if (!steady.Ready() || !slow.Ready()) return kNotMeasured;
+    const sockaddr_in to = Loopback(port);
+    const auto start = Clock::now();
+    auto lastAnswer = start;
+    auto nextSteady = start;
+    auto nextSlow = start;
+    double longest = 0;
+    std::size_t sent = 0;
+    std::size_t answered = 0;
+    std::size_t named = 0;
+    while (Clock::now() - start < length) {
+        const auto now = Clock::now();
+        if (now >= nextSteady) {
+            steady.SendTo(Options(300000000 + sent++, port), to);
+            nextSteady += std::chrono::milliseconds(20);
+        }
+        if (now >= nextSlow) {
+            slow.SendTo(SlowNameOptions(named++, port), to);
+            nextSlow += std::chrono::milliseconds(100);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(nextSteady, nextSlow) - Clock::now());
+        if (const auto answer = steady.Receive(static_cast<int>(std::max<long long>(wait.count(), 0)) + 1)) {
+            if (answer->rfind("SIP/2.0 ", 0) != 0) continue;
+            const auto at = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(at - lastAnswer).count());
+            lastAnswer = at;
+            ++answered;
+        }
+    }
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - lastAnswer).count());
+    std::printf("%-9s steady OPTIONS beside %zu slow names: %zu of %zu answered, longest gap %.0f ms\n", who,
+                named, answered, sent, longest);
+    return longest;
+}
+
 std::string PhoneFolder(const std::filesystem::path& home) {
     const auto folder = home / "ringwell";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::ofstream(folder / "Tessel.ini") << "[general]\nDisplayName=Alice\nUsername=alice\nDomain=127.0.0.1\n"
                                          << "ProxyServer=127.0.0.1:" << kRegistrarPort << "\nPassword=x\n"
-                                         << "[hosts]\nListenSIPPort=" << kPhonePort << "\n";
+                                         << "[hosts]\nListenSIPPort=" << kPhonePort << "\n"
+                                         << "[DNS]\nPrimaryDNSServer=127.0.0.1\n";
     return "XDG_CONFIG_HOME=" + home.string();
 }
 
@@ -303,9 +363,9 @@ std::string AgentFolder(const std::filesystem::path& home) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "accounts") << "<sip:alice@127.0.0.1:" << kRegistrarPort << ">;auth_pass=x\n";
     std::ofstream(folder / "contacts") << "";
-    std::ofstream(folder / "config") << "poll_method epoll\nsip_listen 127.0.0.1:" << kAgentPort
-                                     << "\nmodule_path " << kBaresipModules
-                                     << "\nmodule g711.so\nmodule_app account.so\n";
+    std::ofstream(folder / "config") << "poll_method epoll\ndns_server 127.0.0.1:" << kSilentDnsPort
+                                     << "\nsip_listen 127.0.0.1:" << kAgentPort << "\nmodule_path "
+                                     << kBaresipModules << "\nmodule g711.so\nmodule_app account.so\n";
     return folder.string();
 }
 
@@ -319,6 +379,7 @@ struct Pace {
     // An ended line's record lingers a minute, and memory is read once it has gone (in a quick run, before).
     std::chrono::seconds linger{65};
     std::chrono::seconds oneAtATime{10};
+    std::chrono::seconds slowNames{10};
 };
 
 Pace PaceOfRun() {
@@ -330,7 +391,8 @@ Pace PaceOfRun() {
             .callRounds = 1,
             .calls = 200,
             .linger = std::chrono::seconds(15),
-            .oneAtATime = std::chrono::seconds(5)};
+            .oneAtATime = std::chrono::seconds(5),
+            .slowNames = std::chrono::seconds(5)};
 }
 
 struct Rates {
@@ -615,6 +677,7 @@ struct Figures {
     double firstResponseMs = kNotMeasured;
     Rates requests;
     Idle idle;
+    double slowNameGapMs = kNotMeasured;
 };
 
 // Start to registered, several times, the median; the last start is left running and measured idle, then
@@ -646,6 +709,7 @@ std::optional<Figures> MeasureAgent(const Agent& agent, Registrar& registrar, st
     // The calls before the floods: a stranger's dialog left by a flood would have a call refused.
     figures.firstResponseMs = CallRounds(agent.who, pid, agent.port, pace);
     figures.requests = FloodRounds(agent.who, pid, agent.port, requests, pace);
+    figures.slowNameGapMs = LongestAnswerGap(agent.who, agent.port, pace.slowNames);
     return figures;
 }
 
@@ -663,8 +727,9 @@ int Measure(std::size_t requests) {
         std::filesystem::temp_directory_path() / ("ringwell-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     Registrar registrar;
-    if (!registrar.Ready()) {
-        std::fprintf(stderr, "the registrar's port is taken\n");
+    const Udp silentDns(kSilentDnsPort);
+    if (!registrar.Ready() || !silentDns.Ready()) {
+        std::fprintf(stderr, "the registrar's or the name server's port is taken\n");
         return 1;
     }
 
@@ -700,6 +765,7 @@ int Measure(std::size_t requests) {
     TableRow("CPU idle", ours->idle.cpu, other.idle.cpu, "of a core", 4);
     TableRow("memory idle", ours->idle.mib, other.idle.mib, "MiB resident", 1);
     TableRow("idle wake-ups", ours->idle.wakeups, other.idle.wakeups, "per second", 1);
+    TableRow("longest answer gap, slow names", ours->slowNameGapMs, other.slowNameGapMs, "ms");
 
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

@@ -59,7 +59,10 @@ CTavBurrow::CTavBurrow(NatManagerServices services)
             return local;
         };
     }
-    if (!services_.lookupTunnelServers) services_.lookupTunnelServers = LookupTunnelServersOnTheNet;
+    if (!services_.lookupTunnelServers) {
+        services_.lookupTunnelServers = LookupTunnelServersOnTheNet;
+        looksUpOnTheNet_ = true;
+    }
     if (!services_.burrowPassword)
         services_.burrowPassword = [] { return GetEncipheredSetting(kBurrowPasswordKey, ""); };
     stream_.target = services_.stream;
@@ -123,6 +126,8 @@ std::int32_t CTavBurrow::OnStop(std::uint32_t phase) {
         // A page still being fetched answers nobody; a reply queued before this finds the manager stopping.
         if (webFetcher_) webFetcher_->Cancel();
         if (timerId_ != 0) timers_.Remove(std::exchange(timerId_, 0));
+        // A look-up still running answers nobody.
+        if (lookupWorkers_) lookupWorkers_->Stop();
         CloseUdpSockets();
         if (ownSockets_) ownSockets_->Detach();
         dispatcherEvents_.Release();
@@ -174,21 +179,47 @@ void CTavBurrow::OnTimer() {
     // Requests wait for the sockets; a client that has no server sends nothing and needs none.
     if (!udpReady_ && !stun_.GetServers().empty()) return;
     stun_.SendStunRequest(Now());
-    if (!host_.IsEmpty() && tunnelServers_.empty() && Now() - lastLookup_ >= kLookupRetryMs) {
-        LookUpServers();
+    if (!host_.IsEmpty() && tunnelServers_.empty() && Now() - lastLookup_ >= kLookupRetryMs)
+        LookUpServers(true);
+    tunnel_->OnTick();
+}
+
+void CTavBurrow::LookUpServers(bool again) {
+    lastLookup_ = Now();
+    if (host_.IsEmpty() || !thread_.IsSet() || !looksUpOnTheNet_) {
+        OnServersFound(host_, host_.IsEmpty() ? AddressList() : services_.lookupTunnelServers(host_), again);
+        return;
+    }
+    // One worker is enough: the host is looked up at most once a minute, or when the settings change.
+    if (!lookupWorkers_) lookupWorkers_ = std::make_unique<CVsLookupWorkers>(1, 4);
+    const CVsString host = host_;
+    lookupWorkers_->Submit(
+        std::string(host.view()) + (again ? " again" : ""),
+        [lookup = services_.lookupTunnelServers, host] { return lookup(host); },
+        [self = ComponentPtr<CTavBurrow>(this), host, again](const AddressList& found) {
+            self->PostToSelf([host, found, again](CTavBurrow& me) { me.OnServersFound(host, found, again); });
+        });
+}
+
+void CTavBurrow::OnServersFound(const CVsString& host, const AddressList& servers, bool again) {
+    // An answer for a host that the settings have replaced meanwhile is not this one's.
+    if (stopping_ || !host.EqualsNoCase(host_.view())) return;
+    tunnelServers_ = servers;
+    tunnel_->SetServers(host_, tunnelServers_);
+    if (again) {
         // Servers found at last may change what the phone decides.
         if (!tunnelServers_.empty() && decided_ && discovered_) {
             decided_.reset();
             AutoDetectNetworkSettings(*discovered_);
         }
+        return;
     }
-    tunnel_->OnTick();
-}
-
-void CTavBurrow::LookUpServers() {
-    lastLookup_ = Now();
-    tunnelServers_ = host_.IsEmpty() ? AddressList() : services_.lookupTunnelServers(host_);
-    tunnel_->SetServers(host_, tunnelServers_);
+    if (decided_ && discovered_) {
+        decided_.reset();
+        AutoDetectNetworkSettings(*discovered_);
+    } else {
+        tunnel_->Reconnect();
+    }
 }
 
 // --- Settings, servers and sockets ---
@@ -206,13 +237,7 @@ void CTavBurrow::LookupBurrowServer() {
         host_ = host;
         useBurrow_ = use;
         forceRtp_ = forceRtp;
-        LookUpServers();
-        if (decided_ && discovered_) {
-            decided_.reset();
-            AutoDetectNetworkSettings(*discovered_);
-        } else {
-            tunnel_->Reconnect();
-        }
+        LookUpServers(false);
     }
 
     const CVsInetAddress local = services_.localAddress();

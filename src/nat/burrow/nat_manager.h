@@ -26,6 +26,7 @@
 #include "nat/stun/stun_client.h"
 #include "nat/stun/stun_network.h"
 #include "net/connection_server.h"
+#include "net/lookup_workers.h"
 #include "settings/settings_reader.h"
 
 namespace ringwell {
@@ -58,7 +59,8 @@ struct NatManagerServices {
     std::function<CVsInetAddress()> localAddress;
     // Where the address that the phone shows the world is handed to the application.
     std::function<void(const CVsInetAddress&)> publishNatAddress;
-    // The tunnelling service's servers for its host.
+    // The tunnelling service's servers for its host, answered at once. Without it the manager looks them
+    // up on the net, which may wait for name servers: on a worker of its own, answering as a queued call.
     std::function<AddressList(const CVsString& host)> lookupTunnelServers;
     // Fetches a web page away from this thread and calls back with the body, empty on failure, from any
     // thread. Without it the manager fetches on a thread of its own.
@@ -150,7 +152,9 @@ class CTavBurrow final : public CVsThreadComponent,
     void PostToSelf(std::function<void(CTavBurrow&)> work);
     // Runs the work once after the delay, from the timer queue, on this thread.
     void Delay(std::uint32_t milliseconds, std::function<void()> work);
-    void LookUpServers();
+    // Looks the host's servers up; `again` marks the periodic retry of a host that had none.
+    void LookUpServers(bool again);
+    void OnServersFound(const CVsString& host, const AddressList& servers, bool again);
     [[nodiscard]] bool TunnelWanted() const { return decided_ && IsTunnelledFirewallType(*decided_); }
 
     // The stream the tunnel uses, chosen once the manager knows its thread.
@@ -222,6 +226,8 @@ class CTavBurrow final : public CVsThreadComponent,
     std::uint32_t bindingLifetime_ = 0;
     std::uint64_t lastPublicAddressNotice_ = 0;
     std::uint64_t lastLookup_ = 0;
+    bool looksUpOnTheNet_ = false;
+    std::unique_ptr<CVsLookupWorkers> lookupWorkers_;
 
     StreamSwitch stream_;
     StreamSink streamSink_{*this};

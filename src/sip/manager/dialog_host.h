@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/text/vs_string.h"
 #include "net/inet_address.h"
@@ -42,6 +43,8 @@ class ISipDialogHost {
     [[nodiscard]] virtual AddressList DirectTargets(const CSipUri& target) = 0;
     [[nodiscard]] virtual CVsInetAddress Resolve(const CSipUri& uri) = 0;
     [[nodiscard]] virtual CVsInetAddress ResolveHostPort(std::string_view host, std::uint16_t port) = 0;
+    // Moves each time a look-up is answered "not known yet": what was chosen meanwhile waits for the name.
+    [[nodiscard]] virtual std::uint64_t NamesAwaited() const = 0;
     virtual void Send(const CVsInetAddress& destination, CSipMessage& message) = 0;
     // Writes the SDP of the call with this Call-ID into the message; false when there is no call.
     virtual bool WriteSdp(CSipMessage& message, const CVsString& callId, bool hold,

@@ -35,8 +35,10 @@ SipMethod MethodOf(RequestKind kind) {
 CVsString RandomTag() { return CVsString::FromUInt(VsRandomRange(4294967295U, 0)); }
 
 // The address a Via entry names for the response: maddr, else received, else its host; with rport, the
-// port the request came from.
-CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CVsInetAddress& source) {
+// port the request came from. A received address is the source's (RFC 3261 18.2.1), so only maddr or a
+// Via that no request of ours has marked is ever looked up; without `lookUp`, a name counts as empty.
+CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CVsInetAddress& source,
+                              bool lookUp = true) {
     CVsString target = via.GetParameter("maddr");
     if (target.IsEmpty()) target = via.GetParameter("received");
     if (target.IsEmpty()) target = via.Host();
@@ -45,6 +47,7 @@ CVsInetAddress ViaDestination(ISipDialogHost& host, const CSipUri& via, const CV
         port = static_cast<std::uint16_t>(*p);
     }
     if (via.HasParameter("rport", true) && source.GetPort() != 0) port = source.GetPort();
+    if (!lookUp && !ParseDottedAddress(sip_text::Trim(target.view()))) return {};
     return host.ResolveHostPort(target.view(), port);
 }
 
@@ -67,7 +70,11 @@ void CSipDialog::Shutdown() {
     transactions.clear();
 }
 
-void CSipDialog::ResolveOutboundProxy() { outboundProxies = host.OutboundProxies(slot); }
+void CSipDialog::ResolveOutboundProxy() {
+    const std::uint64_t awaited = host.NamesAwaited();
+    outboundProxies = host.OutboundProxies(slot);
+    outboundAwaited = host.NamesAwaited() != awaited;
+}
 
 CSipTransaction* CSipDialog::PendingServerInvite() {
     for (auto& t : transactions) {
@@ -364,14 +371,21 @@ bool CSipDialog::IsExpired(std::uint64_t now, bool inUse) const {
     return !inUse && !HasLiveTransaction() && last + kExpireAfterMs <= now;
 }
 
-CVsInetAddress CSipDialog::SelectNextHop(const CSipTransaction& t) {
+std::optional<CVsInetAddress> CSipDialog::SelectNextHop(const CSipTransaction& t) {
+    const std::uint64_t awaited = host.NamesAwaited();
+    const auto waiting = [&] { return host.NamesAwaited() != awaited; };
     CVsInetAddress chosen;
     if (!t.routeSet.empty()) chosen = host.Resolve(t.routeSet.front().Uri());
-    if (chosen.IsEmpty() && !t.remoteTarget.Uri().IsEmpty()) chosen = host.Resolve(t.remoteTarget.Uri());
+    if (chosen.IsEmpty() && !t.remoteTarget.Uri().IsEmpty() && !waiting())
+        chosen = host.Resolve(t.remoteTarget.Uri());
+    if (waiting()) return std::nullopt;
     if (chosen.IsEmpty()) chosen = destination;
+    if (chosen.IsEmpty() && outboundAwaited) ResolveOutboundProxy();
+    if (waiting()) return std::nullopt;
     if (chosen.IsEmpty() && !outboundProxies.empty()) chosen = outboundProxies.front();
     if (chosen.IsEmpty()) chosen = t.peer;
     if (chosen.IsEmpty()) chosen = host.Resolve(t.remote.Uri());
+    if (waiting()) return std::nullopt;
     if (host.Settings().obeyReverseUdp && host.IsDirectDial(slot) && !t.peer.IsEmpty() &&
         chosen.GetAddress() == t.peer.GetAddress() && t.peer.GetPort() != 0) {
         chosen.SetPort(t.peer.GetPort());
@@ -380,13 +394,18 @@ CVsInetAddress CSipDialog::SelectNextHop(const CSipTransaction& t) {
     return chosen;
 }
 
-CVsInetAddress CSipDialog::SelectResponseDestination(const CSipTransaction& t) {
+std::optional<CVsInetAddress> CSipDialog::SelectResponseDestination(const CSipTransaction& t) {
     // Where the top Via says (RFC 3261 18.2.2, with rport); failing that, the ways a request of ours would
     // take, and at last the request URI.
+    const std::uint64_t awaited = host.NamesAwaited();
+    const auto waiting = [&] { return host.NamesAwaited() != awaited; };
     CVsInetAddress chosen;
     if (!t.vias.empty()) chosen = ViaDestination(host, t.vias.front(), t.peer);
-    if (chosen.IsEmpty()) chosen = t.routeSet.empty() ? t.peer : host.Resolve(t.routeSet.front().Uri());
-    if (chosen.IsEmpty() && !t.remoteTarget.Uri().IsEmpty()) chosen = host.Resolve(t.remoteTarget.Uri());
+    if (chosen.IsEmpty() && !waiting())
+        chosen = t.routeSet.empty() ? t.peer : host.Resolve(t.routeSet.front().Uri());
+    if (chosen.IsEmpty() && !t.remoteTarget.Uri().IsEmpty() && !waiting())
+        chosen = host.Resolve(t.remoteTarget.Uri());
+    if (waiting()) return std::nullopt;
     if (chosen.IsEmpty()) chosen = t.peer;
     const bool direct = host.IsDirectDial(slot);
     if (chosen.IsEmpty() && !direct) {
@@ -398,15 +417,19 @@ CVsInetAddress CSipDialog::SelectResponseDestination(const CSipTransaction& t) {
         chosen = host.ResolveHostPort(t.requestUri.Host().view(), port && *port != 0 && *port <= 0xFFFF
                                                                       ? static_cast<std::uint16_t>(*port)
                                                                       : 0);
+        if (waiting()) return std::nullopt;
     }
     if (direct) {
         if (!t.peer.IsEmpty() && chosen.GetAddress() == t.peer.GetAddress() && t.peer.GetPort() != 0) {
             chosen.SetPort(t.peer.GetPort());
         }
     } else if (!chosen.IsEmpty()) {
-        // The port is the one that the Via naming the chosen host gives.
+        // The port is the one that the Via naming the chosen host gives. Only the top one's name is looked
+        // up: the Vias below it were written by hops further away, and looking their names up would let one
+        // datagram ask for as many look-ups as it carries Vias.
         for (const CSipUri& via : t.vias) {
-            const CVsInetAddress named = ViaDestination(host, via, t.peer);
+            const CVsInetAddress named = ViaDestination(host, via, t.peer, &via == &t.vias.front());
+            if (waiting()) return std::nullopt;
             if (!named.IsEmpty() && named.GetAddress() == chosen.GetAddress()) {
                 chosen.SetPort(named.GetPort());
                 break;

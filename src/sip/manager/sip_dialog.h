@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/text/vs_string.h"
@@ -45,8 +46,10 @@ class CSipDialog {
     [[nodiscard]] bool HasLiveTransaction() const;
     void Shutdown();
 
-    [[nodiscard]] CVsInetAddress SelectNextHop(const CSipTransaction& transaction);
-    [[nodiscard]] CVsInetAddress SelectResponseDestination(const CSipTransaction& transaction);
+    // Where a request, or the response to one, goes; nothing while a name that the choice needs is looked
+    // up, so that a later way never wins in its place.
+    [[nodiscard]] std::optional<CVsInetAddress> SelectNextHop(const CSipTransaction& transaction);
+    [[nodiscard]] std::optional<CVsInetAddress> SelectResponseDestination(const CSipTransaction& transaction);
 
     // The pending incoming INVITE: a server INVITE without a final answer.
     [[nodiscard]] CSipTransaction* PendingServerInvite();
@@ -70,6 +73,7 @@ class CSipDialog {
     std::int64_t remoteCseq = -1;
     CVsInetAddress destination;
     AddressList outboundProxies;
+    bool outboundAwaited = false;  // the list was made while a name of it was being looked up
     BindingList routeSet;
     CContactBinding remoteTarget;
     std::deque<CLineRecord> requests;

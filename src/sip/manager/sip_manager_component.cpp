@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "components/manager_names.h"
+#include "components/queued_call.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/message_queue.h"
 #include "core/thread/timer_queue.h"
@@ -11,6 +12,8 @@
 #include "core/time/tick.h"
 #include "net/connection_sink_proxy.h"
 #include "net/datagram_backlog.h"
+#include "net/lookup_workers.h"
+#include "net/name_resolution.h"
 #include "settings/settings_accessors.h"
 #include "settings/settings_store.h"
 #include "sip/manager/call_control.h"
@@ -49,6 +52,45 @@ class CSipManagerComponent::ServerWire final : public ISipWire {
     std::shared_ptr<IVsConnectionSink> sink_;
 };
 
+// Starts look-ups on worker threads of the SIP manager's own; each answer comes back to the SIP thread as a
+// queued call, and the SIP thread never waits for one.
+class CSipManagerComponent::WorkerLookups final : public ISipNameLookups {
+  public:
+    WorkerLookups(CSipManagerComponent& owner, VsWorkTarget here, AddressList nameServers)
+        : owner_(owner), here_(std::move(here)), nameServers_(std::move(nameServers)) {}
+
+    bool Start(const SipNameQuestion& question) override {
+        CVsLookupWorkers::Job job;
+        if (question.service.empty()) {
+            job = [host = question.host, servers = nameServers_] {
+                AddressList found;
+                VsResolveHostVia(host, servers, found, 0, true);
+                return found;
+            };
+        } else {
+            job = [question, servers = nameServers_] {
+                AddressList found;
+                VsResolveSrv(question.service, question.host, servers, found, 0, kDnsWaitPerTryMs);
+                return found;
+            };
+        }
+        // The answer keeps the manager alive until it has run; a stop drops the answers still to come.
+        auto answer = [keep = ComponentPtr<IVsUnknown>(static_cast<ISipManager*>(&owner_)), target = &owner_,
+                       here = here_, key = question.key](const AddressList& found) {
+            CVsWorkDispatcher::PostWork(
+                here, MakeQueuedCallOn(keep, target, &CSipManagerComponent::OnNameAnswer, key, found));
+        };
+        return workers_.Submit(question.key, std::move(job), std::move(answer), question.own);
+    }
+    void Stop() { workers_.Stop(); }
+
+  private:
+    CSipManagerComponent& owner_;
+    VsWorkTarget here_;
+    AddressList nameServers_;
+    CVsLookupWorkers workers_;
+};
+
 // Stands in for the socket when the phone runs without a connection server: nothing goes out.
 class NoWire final : public ISipWire {
   public:
@@ -82,8 +124,9 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
                 ConnectionSinkProxy::Create(ComponentPtr<IVsUnknown>(static_cast<ISipManager*>(this)), *this,
                                             here, DatagramBacklog::Create("SIP thread", kSipBacklog));
             wire_ = std::make_unique<ServerWire>(*services_.connectionServer, std::move(sink));
-            resolver_ = std::make_unique<SipDnsResolver>(services_.nameServers ? services_.nameServers()
-                                                                               : AddressList{});
+            lookups_ = std::make_unique<WorkerLookups>(
+                *this, here, services_.nameServers ? services_.nameServers() : AddressList{});
+            resolver_ = std::make_unique<BackgroundResolver>(*lookups_, [] { return VsGetTickCount64(); });
             auto local =
                 services_.localAddress ? services_.localAddress : [] { return CVsInetAddress(0, 5060); };
             auto nat = services_.natAddress ? services_.natAddress : [] { return CVsInetAddress(); };
@@ -98,7 +141,8 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
                 .rtpAddress = services_.rtpAddress,
             });
             sip_->Start();
-            watcher_ = MakeComponent<CSipWorkerThread>(ComponentPtr<ISipManager>(&proxy_));
+            watcher_ = MakeComponent<CSipWorkerThread>(ComponentPtr<ISipManager>(&proxy_),
+                                                       services_.reloadNetworkSettings);
             if (!watcher_->StartWatching()) watcher_ = nullptr;
             timerId_ = VsGetTimerQueue().Add(&GetNotifyProxy(), kTimerIntervalMs, true);
         }
@@ -112,6 +156,7 @@ std::int32_t CSipManagerComponent::OnStop(std::uint32_t phase) {
         if (timerId_ != 0) VsGetTimerQueue().Remove(std::exchange(timerId_, 0));
         if (watcher_) watcher_->StopWatching();
         watcher_ = nullptr;
+        if (lookups_) lookups_->Stop();
         if (sip_) sip_->Stop();
         peers_.Release();
     }
@@ -136,6 +181,12 @@ void CSipManagerComponent::OnPacket(std::uint32_t connectionId, CVsInetAddress s
 
 void CSipManagerComponent::OnClosed(std::uint32_t connectionId) {
     if (sip_) sip_->OnClosed(connectionId);
+}
+
+void CSipManagerComponent::OnNameAnswer(const std::string& key, const AddressList& addresses) {
+    if (!sip_ || !resolver_ || stopping_) return;
+    resolver_->OnAnswer(key, addresses);
+    sip_->OnNamesAnswered();
 }
 
 // ---- the interface ----
@@ -298,8 +349,8 @@ void CSipManagerComponent::OnLineAnnouncementDone(LineId line) {
     if (sip_) sip_->Calls().OnLineAnnouncementDone(line);
 }
 void CSipManagerComponent::RedetectNetwork() {
+    // The watcher has read the network settings again on its own thread, names and all.
     if (!sip_ || stopping_) return;
-    if (services_.reloadNetworkSettings) services_.reloadNetworkSettings();
     sip_->RedetectNetwork();
 }
 

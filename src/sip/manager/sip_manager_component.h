@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "components/proxies/sip_manager_proxy.h"
 #include "components/sip_manager_interface.h"
@@ -12,9 +13,9 @@
 #include "components/thread_component.h"
 #include "net/connection_server.h"
 #include "net/connection_sink.h"
+#include "sip/manager/background_resolver.h"
 #include "sip/manager/bound_peers.h"
 #include "sip/manager/sip_protocol_manager.h"
-#include "sip/message/sip_addressing.h"
 
 namespace ringwell {
 
@@ -94,13 +95,18 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
     void OnClosed(std::uint32_t connectionId) override;
     void OnDetached(std::uint32_t, int) override {}
 
+    // A name look-up's answer, queued to the SIP thread by the workers.
+    void OnNameAnswer(const std::string& key, const AddressList& addresses);
+
   private:
     class ServerWire;
+    class WorkerLookups;
 
     SipManagerServices services_;
     BoundPeers peers_;
     std::unique_ptr<ServerWire> wire_;
-    std::unique_ptr<SipDnsResolver> resolver_;
+    std::unique_ptr<WorkerLookups> lookups_;
+    std::unique_ptr<BackgroundResolver> resolver_;
     std::unique_ptr<CSipProtocolManager> sip_;
     ComponentPtr<CSipWorkerThread> watcher_;
     std::uint32_t timerId_ = 0;

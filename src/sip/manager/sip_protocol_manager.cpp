@@ -235,12 +235,22 @@ void CSipProtocolManager::OnTimer() {
     calls_->DeleteRemoved(now);
     calls_->UpdateLineStates();
     calls_->IncomingPass(now);
+    TickDialogs(now);
+    ExpireDialogs(now);
+}
+
+void CSipProtocolManager::OnNamesAnswered() {
+    if (stopping_) return;
+    // The transactions that wait for a name send what they hold; the rest only look at their clocks.
+    TickDialogs(clock_());
+}
+
+void CSipProtocolManager::TickDialogs(std::uint64_t now) {
     std::vector<CSipDialog*> current;
     for (auto& [id, dialog] : dialogs_) current.push_back(dialog.get());
     for (CSipDialog* dialog : current) {
         if (FindDialog(dialog->callId) == dialog) dialog->Tick(now, false);
     }
-    ExpireDialogs(now);
 }
 
 void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
@@ -427,13 +437,17 @@ bool CSipProtocolManager::IsDirectDial(std::int32_t slot) { return Account(slot)
 AddressList CSipProtocolManager::OutboundProxies(std::int32_t slot) {
     CSipRegistration* registration = registrar_->Registration(slot);
     if (registration == nullptr && slot != 0) registration = registrar_->Registration(0);
+    // A name still being looked up holds the list empty: a later choice must not stand in for it.
+    const std::uint64_t awaited = resolver_.Unanswered();
+    const auto waiting = [&] { return resolver_.Unanswered() != awaited; };
     if (registration != nullptr && !registration->account.GetOutboundSIPProxy().IsEmpty()) {
         AddressList list = registration->account.GetOutboundProxyTargets(true, resolver_);
-        if (!list.empty()) return list;
+        if (!list.empty() || waiting()) return list;
     }
     if (!settings_.outboundProxy.IsEmpty()) {
-        AddressList list = resolver_.ResolveSrv("_outboundsip._udp.", settings_.outboundProxy.view());
-        if (list.empty()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
+        AddressList list = resolver_.ResolveOwnSrv("_outboundsip._udp.", settings_.outboundProxy.view());
+        if (list.empty() && !waiting()) list = resolver_.ResolveHost(settings_.outboundProxy.view(), 5060);
+        if (waiting()) return {};
         if (!list.empty()) return list;
     }
     if (registration != nullptr) return registration->account.GetProxyTargets(true, resolver_);

@@ -24,6 +24,7 @@
 #include "sip/manager/sip_transport.h"
 #include "sip/manager/sip_wire.h"
 #include "sip/manager/stateless_answers.h"
+#include "sip/message/sip_addressing.h"
 
 namespace ringwell {
 
@@ -72,6 +73,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     // Forgets every dialog, call and registration; nothing is sent.
     void Stop();
     void OnTimer();
+    // A name look-up has answered: what waited for it goes on.
+    void OnNamesAnswered();
 
     // The socket's reports.
     void OnListening(std::uint32_t id) { transport_.OnListening(id); }
@@ -146,6 +149,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     [[nodiscard]] AddressList DirectTargets(const CSipUri& target) override;
     [[nodiscard]] CVsInetAddress Resolve(const CSipUri& uri) override;
     [[nodiscard]] CVsInetAddress ResolveHostPort(std::string_view host, std::uint16_t port) override;
+    [[nodiscard]] std::uint64_t NamesAwaited() const override { return resolver_.Unanswered(); }
     void Send(const CVsInetAddress& destination, CSipMessage& message) override;
     bool WriteSdp(CSipMessage& message, const CVsString& callId, bool hold, const CVsInetAddress& destination,
                   SdpVersioning& versioning, std::uint32_t sessionId) override;
@@ -174,6 +178,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     void AnswerOutsideDialogs(const CSipMessage& request, const CVsInetAddress& source, int code,
                               std::int32_t slot = -1);
     void ExpireDialogs(std::uint64_t now);
+    void TickDialogs(std::uint64_t now);
 
     ISipWire& wire_;
     ISipPeers& peers_;

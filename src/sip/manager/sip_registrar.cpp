@@ -152,7 +152,10 @@ bool SipRegistrar::IsUsable(CSipRegistration& r, std::uint64_t now) {
     if (!account.IsConfigured() || !account.GetProxyServerEnabled()) return false;
     // A proxy that does not resolve is asked for again only after a pause.
     if (r.lookupFailed && now < r.nextLookup) return false;
+    const std::uint64_t awaited = manager_.Resolver().Unanswered();
     const bool found = account.HasProxyTargets(manager_.Resolver());
+    // A proxy whose name is still being looked up has not failed: a later step sees its answer.
+    if (!found && manager_.Resolver().Unanswered() != awaited) return false;
     r.lookupFailed = !found;
     if (!found) r.nextLookup = now + CSipRegistration::kFirstRetryMs;
     return found;

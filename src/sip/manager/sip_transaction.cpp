@@ -8,6 +8,7 @@
 #include "core/text/ascii.h"
 #include "sip/manager/digest_response.h"
 #include "sip/manager/sip_dialog.h"
+#include "sip/manager/stateless_answers.h"
 #include "sip/manager/text_scan.h"
 
 namespace ringwell {
@@ -291,7 +292,13 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
     }
     if (uri.IsEmpty()) return;
 
-    const CVsInetAddress destination = repeatsInvite && !sentTo.IsEmpty() ? sentTo : d.SelectNextHop(*this);
+    // A request whose next hop, or whose body's address, needs a name still being looked up is sent when
+    // the answer comes: the clock tries again, as nothing counts as sent.
+    const std::uint64_t awaited = host.NamesAwaited();
+    const std::optional<CVsInetAddress> next =
+        repeatsInvite && !sentTo.IsEmpty() ? std::optional(sentTo) : d.SelectNextHop(*this);
+    if (!next) return;
+    const CVsInetAddress& destination = *next;
     if (sent == SipMethod::Register) {
         uri.ClearComponent(SIPURI_USER);
         uri.ClearComponent(SIPURI_PORT);
@@ -386,6 +393,7 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
     }
     if (sent != SipMethod::Ack) AddAuthorization(message, SipMethodName(sent), uri);
 
+    if (host.NamesAwaited() != awaited) return;
     if (!repeatsInvite && sent != SipMethod::Ack) {
         requestUri = uri;
         sentTo = destination;
@@ -417,13 +425,7 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
     }
     if (message.method == SipMethod::Cancel) {
         cancelVias = message.vias;
-        if (!cancelVias.empty()) {
-            CSipUri& top = cancelVias.front();
-            if (!source.IsEmpty() && top.Host().view() != source.ToNumericString(false).view() &&
-                top.GetParameter("received").IsEmpty()) {
-                top.SetParameter("received", source.ToNumericString(false).view());
-            }
-        }
+        AddViaReceived(cancelVias, source);
         // A CANCEL always gets its answer; only a pending INVITE is ended by it.
         if (method != SipMethod::Invite || (IsCompleted() && status != 487)) {
             SendCancelAnswer(200, now);
@@ -570,7 +572,8 @@ void CSipTransaction::SendCancelAnswer(int code, std::uint64_t now) {
     CSipTransaction shape(d);
     shape.vias = cancelVias;
     shape.peer = peer;
-    d.host.Send(d.SelectResponseDestination(shape), answer);
+    // A way back that waits for a name is taken by the CANCEL's own resend.
+    if (const auto destination = d.SelectResponseDestination(shape)) d.host.Send(*destination, answer);
     (void)now;
 }
 
@@ -597,6 +600,10 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     response.cseqMethod = method;
     if (method == SipMethod::Unknown) response.cseqMethodName = methodName;
     if (status == 405 || method == SipMethod::Options) response.allow = CVsString(kAllow);
+    // A response whose way back needs a name still being looked up is sent when the answer comes.
+    const std::uint64_t awaited = host.NamesAwaited();
+    const std::optional<CVsInetAddress> destination = d.SelectResponseDestination(*this);
+    if (!destination) return;
     if (method == SipMethod::Invite && IsSuccess()) {
         // Our 2xx sets the call up on the callee's side, as the caller's receipt of it does on the other:
         // from here on a re-INVITE of the far end is answered, not rung. A re-INVITE moves the far end's
@@ -605,9 +612,10 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
             d.established = true;
             if (!request.contacts.empty()) d.remoteTarget = CContactBinding(request.contacts.front().Uri());
         }
-        host.WriteSdp(response, d.callId, hold, d.SelectResponseDestination(*this), d.sdp, d.sessionId);
+        host.WriteSdp(response, d.callId, hold, *destination, d.sdp, d.sessionId);
+        if (host.NamesAwaited() != awaited) return;
     }
-    host.Send(d.SelectResponseDestination(*this), response);
+    host.Send(*destination, response);
     MarkSent(now);
 }
 

@@ -41,7 +41,9 @@ void AddViaReceived(UriList& vias, const CVsInetAddress& source) {
     if (vias.empty() || source.IsEmpty()) return;
     CSipUri& via = vias.front();
     const CVsString text = source.ToNumericString(false);
-    if (sip_text::Trim(via.Host().view()) != text.view() && via.GetParameter("received").IsEmpty()) {
+    // A received the sender wrote itself is replaced: it must hold the source (RFC 3261 18.2.1), or a
+    // forged one would send our answers elsewhere.
+    if (sip_text::Trim(via.Host().view()) != text.view() || !via.GetParameter("received").IsEmpty()) {
         via.SetParameter("received", text.view());
     }
     if (via.HasParameter("rport", true) && source.GetPort() != 0) {

@@ -18,7 +18,8 @@
 namespace ringwell {
 
 // Marks the top Via as the request came (RFC 3261 18.2.1 and RFC 3581): "received" when its host is not
-// the source address, and the source port as the value of an "rport" that asks for it.
+// the source address or the sender wrote one itself, and the source port as the value of an "rport" that asks
+// for it.
 void AddViaReceived(UriList& vias, const CVsInetAddress& source);
 
 // The answer of the status to a request that no dialog takes: its Vias as the request came, From, To

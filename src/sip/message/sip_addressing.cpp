@@ -1,6 +1,5 @@
 #include "sip/message/sip_addressing.h"
 
-#include "net/name_resolution.h"
 #include "sip/message/sip_account.h"
 
 namespace ringwell {
@@ -17,35 +16,16 @@ std::uint16_t PortOf(const CSipUri& uri) {
 
 }  // namespace
 
-SipDnsResolver::SipDnsResolver() { VsGetSystemNameServers(nameServers_); }
-
-AddressList SipDnsResolver::ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) {
-    AddressList addresses;
-    VsResolveHost(hostAndPort, addresses, defaultPort, true);
-    return addresses;
-}
-
-AddressList SipDnsResolver::ResolveSrv(std::string_view service, std::string_view domain) {
-    AddressList targets;
-    if (!VsResolveSrv(service, domain, nameServers_, targets, 0, kWaitPerTryMs)) targets.clear();
-    return targets;
-}
-
-CVsInetAddress SipDnsResolver::ResolveName(std::string_view host, std::uint16_t port) {
-    CVsInetAddress address;
-    address.SetFromText(host, port);
-    address.SetPort(port);
-    if (!address.ResolveHostName(port)) address.Clear();
-    return address;
-}
-
 CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver) {
     const CVsString maddr = uri.GetParameter("maddr");
     const bool fromMaddr = !maddr.IsEmpty();
     const CVsString& name = fromMaddr ? maddr : uri.Host();
     if (name.IsEmpty()) return {};
 
+    const std::uint64_t awaited = resolver.Unanswered();
     const AddressList answers = resolver.ResolveSrv(kSipService, name.view());
+    // The host itself is looked up only once its SRV records are known to be missing.
+    if (resolver.Unanswered() != awaited) return {};
     if (!answers.empty()) {
         CVsInetAddress address = answers.front();
         // Only a port the URI writes out counts; every URI carries "5060" by default, and that must not
@@ -66,19 +46,22 @@ CVsInetAddress ResolveAddress(const CSipUri& uri, ISipResolver& resolver) {
 AddressList CSipAccount::GetProxyTargets(bool useCache, ISipResolver& resolver) {
     if (useCache && !proxyTargets_.empty()) return proxyTargets_;
     proxyTargets_.clear();
+    const std::uint64_t awaited = resolver.Unanswered();
     if (!proxyServer_.IsEmpty()) proxyTargets_ = resolver.ResolveHost(proxyServer_.view(), kSipPort);
-    if (proxyTargets_.empty() && !domain_.IsEmpty())
-        proxyTargets_ = resolver.ResolveSrv(kSipService, domain_.view());
+    // The domain's SRV records count only once the proxy's own name is known not to resolve.
+    if (proxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited)
+        proxyTargets_ = resolver.ResolveOwnSrv(kSipService, domain_.view());
     return proxyTargets_;
 }
 
 AddressList CSipAccount::GetOutboundProxyTargets(bool useCache, ISipResolver& resolver) {
     if (useCache && !outboundProxyTargets_.empty()) return outboundProxyTargets_;
     outboundProxyTargets_.clear();
+    const std::uint64_t awaited = resolver.Unanswered();
     if (!outboundSipProxy_.IsEmpty())
         outboundProxyTargets_ = resolver.ResolveHost(outboundSipProxy_.view(), kSipPort);
-    if (outboundProxyTargets_.empty() && !domain_.IsEmpty()) {
-        outboundProxyTargets_ = resolver.ResolveSrv(kOutboundService, domain_.view());
+    if (outboundProxyTargets_.empty() && !domain_.IsEmpty() && resolver.Unanswered() == awaited) {
+        outboundProxyTargets_ = resolver.ResolveOwnSrv(kOutboundService, domain_.view());
     }
     return outboundProxyTargets_;
 }

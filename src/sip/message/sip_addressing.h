@@ -32,30 +32,20 @@ constexpr bool IsFriendlyFirewall(FirewallType type) {
 class ISipResolver {
   public:
     virtual ~ISipResolver() = default;
-    // The addresses of a host[:port] text, in a shuffled order, with the default port where none is given.
+    // The addresses of a host[:port] text, in a shuffled order, with the default port where none is given;
+    // the host is one the phone's own settings name.
     virtual AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) = 0;
     // The targets of an SRV service ("_sip._udp.") under a domain, in SRV order.
     virtual AddressList ResolveSrv(std::string_view service, std::string_view domain) = 0;
+    // The same for a domain of the phone's own settings, which a resolver may look up before strangers'.
+    virtual AddressList ResolveOwnSrv(std::string_view service, std::string_view domain) {
+        return ResolveSrv(service, domain);
+    }
     // The first address of a host name, with the given port; empty when it does not resolve.
     virtual CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) = 0;
-};
-
-// Look-ups through the phone's resolver. SRV questions go to the name servers it was built with: the phone
-// hands in the application's DNS server list, which the "DNS:" settings shape.
-class SipDnsResolver : public ISipResolver {
-  public:
-    static constexpr std::uint32_t kWaitPerTryMs = 800;
-
-    explicit SipDnsResolver(AddressList nameServers) : nameServers_(std::move(nameServers)) {}
-    // The system's name servers alone, for tools and tests that run without the phone's settings.
-    SipDnsResolver();
-
-    AddressList ResolveHost(std::string_view hostAndPort, std::uint16_t defaultPort) override;
-    AddressList ResolveSrv(std::string_view service, std::string_view domain) override;
-    CVsInetAddress ResolveName(std::string_view host, std::uint16_t port) override;
-
-  private:
-    AddressList nameServers_;
+    // How many answers so far were "not known yet": a resolver that never waits answers so while it looks
+    // a name up, and a caller that sees the count move holds what needed the name until the answer comes.
+    [[nodiscard]] virtual std::uint64_t Unanswered() const { return 0; }
 };
 
 // The address a request to the URI is sent to: its maddr or host by SRV, else by host look-up. A port that

@@ -6,12 +6,26 @@ namespace ringwell::testing {
 
 bool DnsServer::Start() {
     const std::string host = "sip." + settings_.domain;
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--bind-interfaces",
-        "--listen-address=" + settings_.address, "--port=53", "--pid-file=", "--user=root", "--log-queries",
-        "--log-facility=-", "--host-record=" + host + "," + settings_.sipAddress,
-        "--srv-host=_sip._udp." + settings_.domain + "," + host + "," + std::to_string(settings_.sipPort) +
-            ",0,0"});
+    std::vector<std::string> argv = {"dnsmasq",
+                                     "--keep-in-foreground",
+                                     "--no-resolv",
+                                     "--no-hosts",
+                                     "--bind-interfaces",
+                                     "--listen-address=" + settings_.address,
+                                     "--port=53",
+                                     "--pid-file=",
+                                     "--user=root",
+                                     "--log-queries",
+                                     "--log-facility=-",
+                                     "--host-record=" + host + "," + settings_.sipAddress,
+                                     "--srv-host=_sip._udp." + settings_.domain + "," + host + "," +
+                                         std::to_string(settings_.sipPort) + ",0,0"};
+    if (!settings_.upstream.empty()) {
+        // The domain stays the server's own; everything else goes to the upstream server.
+        argv.push_back("--local=/" + settings_.domain + "/");
+        argv.push_back("--server=" + settings_.upstream);
+    }
+    process_ = std::make_unique<ChildProcess>(argv);
     if (!process_->Started()) {
         failure_ = "dnsmasq is not installed";
         return false;
@@ -22,6 +36,10 @@ bool DnsServer::Start() {
         return false;
     }
     return true;
+}
+
+bool DnsServer::Logged(const std::string& text, std::chrono::milliseconds bound) {
+    return process_ && process_->WaitForOutput(text, bound);
 }
 
 bool DnsServer::WasAskedForSrv() {

@@ -2,6 +2,7 @@
 // points SIP over UDP at the proxy, and a log of the questions it was asked.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ struct DnsSettings {
     std::string domain;      // "_sip._udp.<domain>" points at sip.<domain>
     std::string sipAddress;  // the address of sip.<domain>
     int sipPort = 5060;
+    // Where names outside the domain are forwarded ("address#port"); none answers them with a refusal.
+    std::string upstream;
 };
 
 class DnsServer {
@@ -25,6 +28,8 @@ class DnsServer {
     [[nodiscard]] const std::string& Failure() const { return failure_; }
     // Whether the server was asked for the SRV record.
     bool WasAskedForSrv();
+    // Whether its log shows the text within the bound; Log() then holds what was read so far.
+    bool Logged(const std::string& text, std::chrono::milliseconds bound = std::chrono::seconds(2));
     [[nodiscard]] std::string Log() const { return process_ ? process_->Output() : std::string(); }
 
   private:

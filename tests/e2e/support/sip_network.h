@@ -33,9 +33,10 @@ inline BaresipSettings PeerAgent(const std::string& user, const std::string& pas
 
 class SipNetwork {
   public:
-    explicit SipNetwork(std::map<std::string, std::string> users)
+    // With an upstream ("address#port"), the name server forwards every name outside the domain to it.
+    explicit SipNetwork(std::map<std::string, std::string> users, std::string upstream = {})
         : net_({kPeerAddress, kProxyAddress}, kPeerAddress),
-          dns_({kPeerAddress, kDomain, kProxyAddress, 5060}),
+          dns_({kPeerAddress, kDomain, kProxyAddress, 5060, std::move(upstream)}),
           kamailio_(folder_.path(), {kProxyAddress, kDomain, std::move(users)}) {}
 
     // Empty when everything runs, else what did not start.

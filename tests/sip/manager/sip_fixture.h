@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/settings_store.h"
+#include "sip/manager/background_resolver.h"
 #include "sip/manager/call_control.h"
 #include "sip/manager/sip_protocol_manager.h"
 #include "sip/manager/sip_registrar.h"
@@ -26,9 +27,22 @@ inline constexpr std::uint16_t kSipPort = 5062;
 inline const CVsInetAddress kProxy(0x7F000002, 5060);  // 127.0.0.2:5060
 inline const CVsInetAddress kPeer(0x7F000003, 5070);   // 127.0.0.3:5070
 
+// Look-ups that the test answers: each started one is noted, and the answer is given with Answer().
+class HeldLookups : public ISipNameLookups {
+  public:
+    bool Start(const SipNameQuestion& question) override {
+        started.push_back(question);
+        return accepting;
+    }
+    std::vector<SipNameQuestion> started;
+    bool accepting = true;
+};
+
 class SipManagerTest : public ::testing::Test {
   protected:
-    SipManagerTest() {
+    // With `background`, names resolve as the phone resolves them: never at once, but when the test
+    // answers the look-up.
+    explicit SipManagerTest(bool background = false) : background_(background) {
         Set("codecs:codec1", "g711u");
         Set("g711u:InternalMagicNumber", "0");
         Set("g711u:MagicNumber", "0");
@@ -144,13 +158,16 @@ class SipManagerTest : public ::testing::Test {
     RecordingPeers peers_;
     TableResolver resolver_;
     std::uint64_t now_ = 1000000;
+    HeldLookups lookups_;
+    BackgroundResolver backgroundResolver_{lookups_, [this] { return now_; }};
+    bool background_ = false;
     // The device's address as the application reports it; a test may move it.
     CVsInetAddress localAddress_{kLocal, kSipPort};
     int memoryReleases_ = 0;  // how often the manager gave freed memory back to the system
     CSipProtocolManager manager_{SipManagerDeps{
         .wire = wire_,
         .peers = peers_,
-        .resolver = resolver_,
+        .resolver = background_ ? static_cast<ISipResolver&>(backgroundResolver_) : resolver_,
         .store = store_,
         .clock = [this] { return now_; },
         .localAddress = [this] { return localAddress_; },
