@@ -760,7 +760,7 @@ int Measure(std::size_t requests) {
              other.requests.flood, "per second");
     TableRow("OPTIONS answered, " + std::to_string(kWithinBound) + " all taken in", ours->requests.small,
              other.requests.small, "per second");
-    TableRow("OPTIONS from fresh Call-IDs answered one at a time", ours->requests.oneAtATime,
+    TableRow("OPTIONS answered one by one, fresh Call-IDs", ours->requests.oneAtATime,
              other.requests.oneAtATime, "per second");
     TableRow("CPU idle", ours->idle.cpu, other.idle.cpu, "of a core", 4);
     TableRow("memory idle", ours->idle.mib, other.idle.mib, "MiB resident", 1);
