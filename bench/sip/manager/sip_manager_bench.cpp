@@ -1,5 +1,5 @@
-// How fast the SIP manager answers what arrives: OPTIONS probes, each opening a dialog of its own that
-// expires again, and the reading of a peer's SDP.
+// How fast the SIP manager answers what arrives: OPTIONS probes, each answered without a dialog and its
+// answer kept for the repeats of its request, and the reading of a peer's SDP.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -2,10 +2,11 @@
 // run: how long it takes from its start until it is registered with a local registrar; what it costs while
 // it is registered and left alone (CPU, resident memory, and how often its threads are woken); how soon an
 // INVITE is first answered, over 1,000 calls that ring and are given up, and whether its memory returns to
-// its level once they have gone; how many OPTIONS a loopback flood of strangers gets answered each
-// second, and whether its memory returns to its level once the flood's dialogs have expired; and the
-// longest wait between answers to a steady stream of OPTIONS while strangers name hosts that the name
-// server, a socket of the run's own, never answers for. Everything runs
+// its level once they have gone; how many OPTIONS a loopback flood of strangers gets answered each second,
+// and whether its memory returns to its level once what the flood left has expired; how many strangers'
+// OPTIONS it answers each second when each is sent once the last was answered; and the longest wait between
+// answers to a steady stream of OPTIONS while strangers name hosts that the name server, a socket of the
+// run's own, never answers for. Everything runs
 // on the loopback of a network namespace of the run's own, so no packet leaves the machine. The figures of
 // both agents end the output as rows of the table that scripts/bench prints.
 //
@@ -60,6 +61,8 @@ constexpr std::size_t kWindow = 32;
 // A request whose answer is lost is given up after this long.
 constexpr auto kAnswerBound = std::chrono::seconds(5);
 // The phone forgets an idle stranger's dialog 10 s after its last message; a little more for its timer.
+// (Its answers to strangers' OPTIONS, which hold no dialog, stay 32 s: the memory read after this wait
+// still holds those of the last flood, at most 2,048.)
 constexpr auto kExpiry = std::chrono::seconds(13);
 // A flood small enough that the phone takes in every stranger of it.
 constexpr std::size_t kWithinBound = 400;
@@ -375,6 +378,7 @@ struct Pace {
     std::size_t calls = 1000;
     // An ended line's record lingers a minute, and memory is read once it has gone (in a quick run, before).
     std::chrono::seconds linger{65};
+    std::chrono::seconds oneAtATime{10};
     std::chrono::seconds slowNames{10};
 };
 
@@ -387,16 +391,50 @@ Pace PaceOfRun() {
             .callRounds = 1,
             .calls = 200,
             .linger = std::chrono::seconds(15),
+            .oneAtATime = std::chrono::seconds(5),
             .slowNames = std::chrono::seconds(5)};
 }
 
 struct Rates {
-    double flood = kNotMeasured;  // answers per second to the first flood, whatever their status
-    double small = kNotMeasured;  // to the small flood
+    double flood = kNotMeasured;       // answers per second to the first flood, whatever their status
+    double small = kNotMeasured;       // to the small flood
+    double oneAtATime = kNotMeasured;  // 200s per second to OPTIONS sent each once the last was answered
 };
+
+// Strangers' OPTIONS, each of a Call-ID of its own, the next sent once the last is answered, for the
+// length of time: how many new strangers a phone answers each second when they come one by one, where a
+// flood shows how many it answers at once.
+Flood RunOneAtATime(std::uint16_t port, std::chrono::seconds length, std::size_t base) {
+    Udp socket(kFloodPort);
+    Flood flood;
+    const sockaddr_in to = Loopback(port);
+    const auto start = Clock::now();
+    while (Clock::now() - start < length) {
+        const std::size_t n = base + flood.sent++;
+        const std::string id = "flood-" + std::to_string(n) + "@127.0.0.1";
+        socket.SendTo(Options(n, port), to);
+        const auto deadline = Clock::now() + kAnswerBound;
+        while (Clock::now() < deadline) {
+            const auto answer = socket.Receive(100);
+            if (!answer || Header(*answer, "Call-ID") != id) continue;
+            ++flood.answered;
+            ++flood.statuses[std::atoi(answer->c_str() + 8)];
+            break;
+        }
+    }
+    flood.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return flood;
+}
 
 double Rate(const Flood& flood) {
     return flood.seconds > 0 ? static_cast<double>(flood.answered) / flood.seconds : kNotMeasured;
+}
+
+// Only a 200 answers an OPTIONS: one refused for want of room turns the stranger away.
+double AcceptedRate(const Flood& flood) {
+    const auto ok = flood.statuses.find(200);
+    if (flood.seconds <= 0) return kNotMeasured;
+    return ok == flood.statuses.end() ? 0 : static_cast<double>(ok->second) / flood.seconds;
 }
 
 // Floods of strangers, each followed by the wait in which their dialogs expire; then a flood small enough
@@ -411,7 +449,8 @@ Rates FloodRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t re
         memory += " -> " + std::to_string(ResidentKib(pid));
     }
     const Flood small = RunFlood(port, kWithinBound, 100000000);
-    for (const Flood* f : {static_cast<const Flood*>(&first), &small}) {
+    const Flood single = RunOneAtATime(port, pace.oneAtATime, 200000000);
+    for (const Flood* f : {static_cast<const Flood*>(&first), &small, &single}) {
         std::string mix;
         for (const auto& [status, n] : f->statuses)
             mix += " " + std::to_string(n) + "x" + std::to_string(status);
@@ -420,7 +459,7 @@ Rates FloodRounds(const char* who, pid_t pid, std::uint16_t port, std::size_t re
     }
     std::printf("%-9s resident memory, KiB: %s (before, then %lld s after each flood of %zu)\n", who,
                 memory.c_str(), static_cast<long long>(kExpiry.count()), requests);
-    return {.flood = Rate(first), .small = Rate(small)};
+    return {.flood = Rate(first), .small = Rate(small), .oneAtATime = AcceptedRate(single)};
 }
 
 // Calls that ring and are given up: INVITE, the ringing, CANCEL, the 487 and its ACK, one after another and
@@ -721,6 +760,8 @@ int Measure(std::size_t requests) {
              other.requests.flood, "per second");
     TableRow("OPTIONS answered, " + std::to_string(kWithinBound) + " all taken in", ours->requests.small,
              other.requests.small, "per second");
+    TableRow("OPTIONS answered one by one, fresh Call-IDs", ours->requests.oneAtATime,
+             other.requests.oneAtATime, "per second");
     TableRow("CPU idle", ours->idle.cpu, other.idle.cpu, "of a core", 4);
     TableRow("memory idle", ours->idle.mib, other.idle.mib, "MiB resident", 1);
     TableRow("idle wake-ups", ours->idle.wakeups, other.idle.wakeups, "per second", 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/system/vs_random.h"
+#include "sip/manager/stateless_answers.h"
 #include "sip/manager/text_scan.h"
 
 namespace ringwell {
@@ -78,7 +79,7 @@ void CSipDialog::ResolveOutboundProxy() {
 CSipTransaction* CSipDialog::PendingServerInvite() {
     for (auto& t : transactions) {
         if (t->IsServer() && t->method == SipMethod::Invite && !t->IsCompleted() &&
-            t->record.kind == RequestKind::None && !t->busy && !t->foreignDialog) {
+            t->record.kind == RequestKind::None) {
             return t.get();
         }
     }
@@ -109,8 +110,7 @@ bool CSipDialog::HasLiveTransaction() const {
 
 bool CSipDialog::AwaitsAckOfAnswer() const {
     return std::any_of(transactions.begin(), transactions.end(), [](const auto& t) {
-        return t->IsServer() && t->method == SipMethod::Invite && t->IsSuccess() && !t->acknowledged &&
-               !t->foreignDialog;
+        return t->IsServer() && t->method == SipMethod::Invite && t->IsSuccess() && !t->acknowledged;
     });
 }
 
@@ -161,6 +161,9 @@ void CSipDialog::ProcessRequests() {
             open->record.kind = RequestKind::HangUp;
             open->record.also = hangUp->also;
             requests.erase(hangUp);
+            // A CANCEL waits for a provisional response to its INVITE (RFC 3261 9.1): the first one sends
+            // it, a final one makes it needless, and without any the INVITE times out as it would.
+            if (!open->IsProvisional()) return;
             open->kind = TransactionKind::Cancelling;
             open->ResetTimer();
             Tick(host.Now(), true);
@@ -218,37 +221,44 @@ void CSipDialog::StartNextRequest() {
     Tick(host.Now(), true);
 }
 
-bool CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& source) {
+int CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& source) {
     const std::uint64_t now = host.Now();
-    lastActivity = now;
     CSipUri top;
     message.GetTopVia(top);
     const CVsString branch = top.GetParameter("branch");
     CSipTransaction* match = nullptr;
     const bool rfc3261 = sip_text::StartsWithNoCase(branch.view(), kBranchPrefix);
+    // A request belongs to a server transaction of its own method, or is the ACK or CANCEL of one
+    // (RFC 3261 17.2.3): another request that repeats a branch must not answer the INVITE in its place.
+    const auto belongs = [&message](const CSipTransaction& t) {
+        return t.IsServer() && (message.method == t.method || message.method == SipMethod::Ack ||
+                                message.method == SipMethod::Cancel);
+    };
     if (!message.isRequest || rfc3261) {
         for (auto& t : transactions) {
-            if (t->branch == branch && (message.isRequest ? t->IsServer() : t->IsClient())) match = t.get();
+            if (t->branch == branch && (message.isRequest ? belongs(*t) : t->IsClient())) match = t.get();
         }
-        if (match == nullptr && !message.isRequest) return false;
+        if (match == nullptr && !message.isRequest) return 0;
     }
     if (match == nullptr && message.isRequest &&
         (message.method == SipMethod::Ack || message.method == SipMethod::Cancel || !rfc3261)) {
         for (auto& t : transactions) {
-            if (t->IsServer() && message.cseq >= 0 && t->cseq == static_cast<std::uint32_t>(message.cseq)) {
+            if (belongs(*t) && message.cseq >= 0 && t->cseq == static_cast<std::uint32_t>(message.cseq)) {
                 match = t.get();
             }
         }
     }
     if (match != nullptr) {
+        lastActivity = now;
         match->OnMessage(message, source);
         ProcessRequests();
-        return true;
+        return 0;
     }
-    if (!message.isRequest || message.method == SipMethod::Ack) return false;
-    if (message.method == SipMethod::Cancel) return false;  // the caller answers 481
-    if (message.cseq < 0 || (remoteCseq >= 0 && message.cseq <= remoteCseq)) return false;
+    if (!message.isRequest || message.method == SipMethod::Ack || message.cseq < 0) return 0;
+    if (message.method == SipMethod::Cancel) return 481;
+    if (const int refusal = Screen(message)) return refusal;
 
+    lastActivity = now;
     remoteCseq = message.cseq;
     auto transaction = std::make_unique<CSipTransaction>(*this);
     CSipTransaction& t = *transaction;
@@ -258,50 +268,23 @@ bool CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& sou
     t.methodName = message.methodName;
     t.branch = branch;
     t.vias = message.vias;
-    if (!t.vias.empty()) {
-        CSipUri& via = t.vias.front();
-        const CVsString text = source.ToNumericString(false);
-        // A received the sender wrote itself is replaced: it must hold the source (RFC 3261 18.2.1).
-        if (!source.IsEmpty() &&
-            (sip_text::Trim(via.Host().view()) != text.view() || !via.GetParameter("received").IsEmpty())) {
-            via.SetParameter("received", text.view());
-        }
-        if (via.HasParameter("rport", true) && source.GetPort() != 0) {
-            via.SetParameter("rport", CVsString::FromUInt(source.GetPort()).view());
-        }
-    }
+    AddViaReceived(t.vias, source);
     t.peer = source;
     t.body = message.body;
     t.bodyIsSdp = message.bodyIsSdp;
     t.requestUri = message.requestUri;
     if (message.from) t.remote = *message.from;
     if (message.to) t.local = *message.to;
-
-    // In-dialog requests must name both of the dialog's tags.
-    const CVsString toTag = message.to ? message.to->Tag() : CVsString();
-    const CVsString fromTag = message.from ? message.from->Tag() : CVsString();
-    const bool initial = toTag.IsEmpty();
-    if (initial) {
-        t.foreignDialog = !transactions.empty() && message.method != SipMethod::Options;
+    if (t.local.Tag().IsEmpty()) {
         t.local.SetTag(local.Tag().view());
-        if (!t.foreignDialog && message.method == SipMethod::Invite) {
+        if (message.method == SipMethod::Invite) {
             // The callee's route set is the Record-Route list as it came, its target the caller's Contact.
             routeSet = message.recordRoutes;
             if (!message.contacts.empty()) remoteTarget = CContactBinding(message.contacts.front().Uri());
             t.routeSet = routeSet;
         }
-    } else {
-        t.foreignDialog = toTag != local.Tag() || fromTag != remote.Tag();
-        t.routeSet.clear();
-        if (!t.foreignDialog && message.method == SipMethod::Invite && !message.contacts.empty()) {
-            remoteTarget = CContactBinding(message.contacts.front().Uri());
-        }
     }
     if (message.method == SipMethod::Invite) {
-        for (auto& other : transactions) {
-            if (other->IsClient() && other->method == SipMethod::Invite && !other->IsCompleted())
-                t.busy = true;
-        }
         // The first request record of a call decides whether an answer carries held media.
         for (auto& other : transactions) {
             const auto k = other->record.kind;
@@ -315,7 +298,28 @@ bool CSipDialog::OnMessage(const CSipMessage& message, const CVsInetAddress& sou
     transactions.push_back(std::move(transaction));
     t.OnMessage(message, source);
     ProcessRequests();
-    return true;
+    return 0;
+}
+
+int CSipDialog::Screen(const CSipMessage& request) const {
+    const CVsString toTag = request.to ? request.to->Tag() : CVsString();
+    const CVsString fromTag = request.from ? request.from->Tag() : CVsString();
+    if (toTag.IsEmpty()) {
+        // Only the request that opened the dialog comes without our tag (RFC 3261 12.2).
+        if (!incoming || remoteCseq >= 0) return 481;
+    } else if (toTag != local.Tag() || fromTag != remote.Tag()) {
+        return 481;
+    }
+    // Requests of the far end come in order of their CSeq (RFC 3261 12.2.2).
+    if (remoteCseq >= 0 && request.cseq <= remoteCseq) return 500;
+    if (request.method == SipMethod::Invite) {
+        // Our own INVITE on the dialog is still under way.
+        const bool crossing = std::any_of(transactions.begin(), transactions.end(), [](const auto& t) {
+            return t->IsClient() && t->method == SipMethod::Invite && !t->IsCompleted();
+        });
+        if (crossing) return 486;
+    }
+    return 0;
 }
 
 void CSipDialog::ReportTransaction(CSipTransaction& t) {

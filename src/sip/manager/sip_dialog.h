@@ -35,8 +35,10 @@ class CSipDialog {
     void ResolveOutboundProxy();
     void PostRequest(const CLineRecord& record);
     void ProcessRequests();
-    // True when the message found a transaction, or opened one.
-    bool OnMessage(const CSipMessage& message, const CVsInetAddress& source);
+    // Hands a received message to its transaction, or opens one for a new request. A request that names
+    // the dialog wrongly, or comes out of order, changes nothing here: the result is then the status it is
+    // to be refused with, outside the dialog. 0 when the dialog took the message or dropped it.
+    [[nodiscard]] int OnMessage(const CSipMessage& message, const CVsInetAddress& source);
     void ReportTransaction(CSipTransaction& transaction);
     void Tick(std::uint64_t now, bool force);
     // Finished: closed, or idle with nothing that keeps it (no call, registration or live transaction).
@@ -59,6 +61,7 @@ class CSipDialog {
     bool closed = false;
     bool established = false;  // an INVITE of the dialog has been answered with 2xx
     bool referSent = false;    // our REFER went out on this dialog
+    bool incoming = false;     // a request of the far end opened it
     std::uint64_t lastActivity = 0;
     std::uint64_t lastTick = 0;
     std::uint64_t createdAt = 0;
@@ -80,6 +83,9 @@ class CSipDialog {
 
   private:
     void StartNextRequest();
+    // The status a new request of the far end is refused with before it may change anything; 0 when
+    // it may open a transaction.
+    [[nodiscard]] int Screen(const CSipMessage& request) const;
     [[nodiscard]] CSipTransaction* FirstOpenTransaction();
     [[nodiscard]] bool AwaitsAckOfAnswer() const;
 };

@@ -90,6 +90,7 @@ void CSipProtocolManager::Stop() {
     stopping_ = true;
     transport_.SetStopping(true);
     dialogs_.clear();
+    answers_.Clear();
     calls_->Clear();
     registrar_->Clear();
     // A probe's look-up still running answers nobody.
@@ -270,8 +271,12 @@ void CSipProtocolManager::ExpireDialogs(std::uint64_t now) {
             ++it;
         }
     }
-    if (expiredSinceRelease_ >= kReleaseAfterExpired && dialogs_.size() <= kSettledDialogs) {
+    expiredAnswersSinceRelease_ += answers_.Expire(now);
+    const bool burstOver = expiredSinceRelease_ >= kReleaseAfterExpired ||
+                           expiredAnswersSinceRelease_ >= kReleaseAfterExpiredAnswers;
+    if (burstOver && dialogs_.size() <= kSettledDialogs) {
         expiredSinceRelease_ = 0;
+        expiredAnswersSinceRelease_ = 0;
         releaseFreeMemory_();
     }
 }
@@ -329,16 +334,30 @@ void CSipProtocolManager::ReceiveSipMessage(const CVsInetAddress& source, std::s
 
 void CSipProtocolManager::Dispatch(const CSipMessage& message, const CVsInetAddress& source) {
     if (stopping_ || message.callId.IsEmpty()) return;
-    if (CSipDialog* dialog = FindDialog(message.callId)) {
-        if (!dialog->OnMessage(message, source) && message.isRequest && message.method == SipMethod::Cancel) {
-            SendStatelessResponse(message, source, 481);
+    if (message.isRequest) {
+        // A repeat of a request answered outside any dialog gets the same answer; its ACK ends it.
+        if (const auto answered = answers_.Find(message)) {
+            if (message.method != SipMethod::Ack) transport_.SendText(answered->destination, answered->text);
+            return;
         }
-        return;
     }
-    if (!message.isRequest) return;
+    // An OPTIONS without our tag asks about the phone, not about a call, whatever its Call-ID.
+    const bool aboutThePhone = message.isRequest && message.method == SipMethod::Options &&
+                               (!message.to || message.to->Tag().IsEmpty());
+    CSipDialog* dialog = aboutThePhone ? nullptr : FindDialog(message.callId);
+    if (dialog == nullptr) {
+        dialog = OpenDialog(message, source);
+        if (dialog == nullptr) return;
+    }
+    if (const int refusal = dialog->OnMessage(message, source))
+        AnswerOutsideDialogs(message, source, refusal, dialog->slot);
+}
+
+CSipDialog* CSipProtocolManager::OpenDialog(const CSipMessage& message, const CVsInetAddress& source) {
+    if (!message.isRequest) return nullptr;
     switch (message.method) {
         case SipMethod::Ack:
-            return;
+            return nullptr;
         case SipMethod::Invite:
         case SipMethod::Options:
             break;
@@ -347,53 +366,41 @@ void CSipProtocolManager::Dispatch(const CSipMessage& message, const CVsInetAddr
         case SipMethod::Refer:
         case SipMethod::Notify:
             // These belong to a dialog; one we do not have gets no 200.
-            SendStatelessResponse(message, source, 481);
-            return;
+            AnswerOutsideDialogs(message, source, 481);
+            return nullptr;
         default:
-            SendStatelessResponse(message, source, 405);
-            return;
+            AnswerOutsideDialogs(message, source, 405);
+            return nullptr;
     }
     CContactBinding to;
     message.GetTo(to);
     bool byName = false;
     const std::int32_t slot = MatchIncomingAccount(*this, source, to, message.requestUri, &byName);
-    if (slot < 0) return;
+    if (slot < 0) return nullptr;
+    // An OPTIONS sets up nothing: its answer holds no dialog, so no stream of them takes a call's room.
+    if (message.method == SipMethod::Options) {
+        AnswerOutsideDialogs(message, source, 200, slot);
+        return nullptr;
+    }
     CSipDialog* dialog = MakeDialog(slot, message.callId, true);
     if (dialog == nullptr) {
-        SendStatelessResponse(message, source, 503);
-        return;
+        AnswerOutsideDialogs(message, source, 503);
+        return nullptr;
     }
     if (to.Tag().IsEmpty()) to.SetTag(CVsString::FromUInt(VsRandomRange(4294967295U, 0)).view());
     if (message.from) dialog->remote = *message.from;
     dialog->local = to;
-    dialog->OnMessage(message, source);
+    dialog->incoming = true;
+    return dialog;
 }
 
-void CSipProtocolManager::SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source,
-                                                int code) {
-    CSipMessage response(code);
-    response.useCompactHeaders = settings_.compactMessages;
-    response.SetVias(request.vias);
-    if (request.from) response.SetFrom(*request.from);
-    if (request.to) response.SetTo(*request.to);
-    response.callId = request.callId;
-    response.cseq = request.cseq;
-    response.cseqMethod = request.method;
-    if (request.method == SipMethod::Unknown) response.cseqMethodName = request.methodName;
-    if (code == 405) response.allow = CVsString("INVITE,ACK,BYE,CANCEL,OPTIONS,REFER,NOTIFY");
-    // Back to the address the request came from (RFC 3261 18.2.2: a sent-by that is not the source gets
-    // it as "received"), on the Via's port, or with rport on the source port (RFC 3581). No name is looked
-    // up for a stranger's request.
-    CVsInetAddress destination = source;
-    if (!request.vias.empty()) {
-        const CSipUri& via = request.vias.front();
-        if (!via.HasParameter("rport", true)) {
-            const auto port = sip_text::ParseDecimal(via.Port().view());
-            destination.SetPort(port && *port <= 0xFFFF && *port != 0 ? static_cast<std::uint16_t>(*port)
-                                                                      : 5060);
-        }
-    }
-    Send(destination, response);
+void CSipProtocolManager::AnswerOutsideDialogs(const CSipMessage& request, const CVsInetAddress& source,
+                                               int code, std::int32_t slot) {
+    CSipMessage answer = StatelessAnswer(request, source, code);
+    if (code == 200 && slot >= 0) answer.AddContactUri(LineUri(slot, source));
+    const CVsInetAddress destination = StatelessDestination(answer.vias, source, IsDirectDial(slot));
+    const std::string text = transport_.SendSipMessage(destination, answer, settings_.compactMessages);
+    answers_.Keep(request, text, destination, clock_());
 }
 
 // ---- what dialogs ask ----

@@ -23,6 +23,7 @@
 #include "sip/manager/sip_settings.h"
 #include "sip/manager/sip_transport.h"
 #include "sip/manager/sip_wire.h"
+#include "sip/manager/stateless_answers.h"
 #include "sip/message/sip_addressing.h"
 
 namespace ringwell {
@@ -58,6 +59,9 @@ class CSipProtocolManager final : public ISipDialogHost {
     // back to the system: the allocator would otherwise keep a flood's room resident for good.
     static constexpr std::size_t kReleaseAfterExpired = 64;
     static constexpr std::size_t kSettledDialogs = 8;
+    // The same once this many of the answers kept outside dialogs, which are far smaller, have expired;
+    // what answers are still kept is bounded, and holds no release back.
+    static constexpr std::size_t kReleaseAfterExpiredAnswers = 512;
 
     explicit CSipProtocolManager(SipManagerDeps deps);
     ~CSipProtocolManager();
@@ -129,6 +133,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     // full; the phone's own calls and registrations, bounded by the lines and accounts, always get one.
     CSipDialog* MakeDialog(std::int32_t slot, const CVsString& callId, bool openedFromOutside = false);
     [[nodiscard]] const std::map<CVsString, std::unique_ptr<CSipDialog>>& Dialogs() const { return dialogs_; }
+    [[nodiscard]] const StatelessAnswers& Answers() const { return answers_; }
     // The account of a slot, else slot 0's, else the default account.
     [[nodiscard]] const CSipAccount& Account(std::int32_t slot) const;
 
@@ -165,7 +170,13 @@ class CSipProtocolManager final : public ISipDialogHost {
     // it writes to.
     [[nodiscard]] CSipUri OwnAddress(std::int32_t slot, const CVsInetAddress& toward, bool rport);
     void LoadSettings();
-    void SendStatelessResponse(const CSipMessage& request, const CVsInetAddress& source, int code);
+    // The dialog that a request for no known dialog opens: only an INVITE of an account's, within the
+    // bound on strangers' dialogs. Every other request is answered, or dropped, without one.
+    CSipDialog* OpenDialog(const CSipMessage& message, const CVsInetAddress& source);
+    // Answers a request with no dialog, and keeps the answer for its repeats; the account slot, when
+    // known, gives the way back in direct dialling and, for an OPTIONS answer, the line as its Contact.
+    void AnswerOutsideDialogs(const CSipMessage& request, const CVsInetAddress& source, int code,
+                              std::int32_t slot = -1);
     void ExpireDialogs(std::uint64_t now);
     void TickDialogs(std::uint64_t now);
 
@@ -197,6 +208,8 @@ class CSipProtocolManager final : public ISipDialogHost {
     bool derivePorts_ = false;
     std::map<CVsString, std::unique_ptr<CSipDialog>> dialogs_;
     std::size_t expiredSinceRelease_ = 0;
+    StatelessAnswers answers_;
+    std::size_t expiredAnswersSinceRelease_ = 0;
     std::function<void()> releaseFreeMemory_;
     std::unique_ptr<CallControl> calls_;
     std::unique_ptr<SipRegistrar> registrar_;

@@ -8,6 +8,7 @@
 #include "core/text/ascii.h"
 #include "sip/manager/digest_response.h"
 #include "sip/manager/sip_dialog.h"
+#include "sip/manager/stateless_answers.h"
 #include "sip/manager/text_scan.h"
 
 namespace ringwell {
@@ -166,6 +167,13 @@ void CSipTransaction::OnResponse(const CSipMessage& message, const CVsInetAddres
 
     if (provisional) {
         Report();
+        if (method == SipMethod::Invite && record.kind == RequestKind::HangUp &&
+            kind != TransactionKind::Cancelling) {
+            // The hang-up that waited for this response cancels the INVITE now.
+            kind = TransactionKind::Cancelling;
+            ResetTimer();
+            OnTimer(now);
+        }
         return;
     }
 
@@ -342,7 +350,9 @@ void CSipTransaction::SendRequest(std::uint64_t now) {
         case SipMethod::Invite:
             host.WriteSdp(message, d.callId, record.kind == RequestKind::Hold, destination, d.sdp,
                           d.sessionId);
-            if (record.kind == RequestKind::Call && !record.replaces.IsEmpty())
+            // An INVITE whose CANCEL waits is still the call's, repeated as it went.
+            if ((record.kind == RequestKind::Call || record.kind == RequestKind::HangUp) &&
+                !record.replaces.IsEmpty())
                 message.replaces = record.replaces;
             break;
         case SipMethod::Bye:
@@ -415,13 +425,7 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
     }
     if (message.method == SipMethod::Cancel) {
         cancelVias = message.vias;
-        if (!cancelVias.empty()) {
-            CSipUri& top = cancelVias.front();
-            if (!source.IsEmpty() && (top.Host().view() != source.ToNumericString(false).view() ||
-                                      !top.GetParameter("received").IsEmpty())) {
-                top.SetParameter("received", source.ToNumericString(false).view());
-            }
-        }
+        AddViaReceived(cancelVias, source);
         // A CANCEL always gets its answer; only a pending INVITE is ended by it.
         if (method != SipMethod::Invite || (IsCompleted() && status != 487)) {
             SendCancelAnswer(200, now);
@@ -464,10 +468,6 @@ void CSipTransaction::OnRequest(const CSipMessage& message, const CVsInetAddress
 
 void CSipTransaction::OnServerNonInvite(const CSipMessage& message) {
     CSipDialog& d = *dialog;
-    if (foreignDialog && message.method != SipMethod::Options) {
-        SetStatus(481);
-        return;
-    }
     switch (message.method) {
         case SipMethod::Options:
             SetStatus(200);
@@ -539,14 +539,6 @@ void CSipTransaction::OnServerInvite(const CSipMessage& message) {
     }
     SetStatus(100);
     SendResponse(now);
-    if (foreignDialog) {
-        SetStatus(481);
-        return;
-    }
-    if (busy) {
-        SetStatus(486);
-        return;
-    }
     if (d.closed || d.closing) {
         SetStatus(410);
         Report();
@@ -614,8 +606,12 @@ void CSipTransaction::SendResponse(std::uint64_t now) {
     if (!destination) return;
     if (method == SipMethod::Invite && IsSuccess()) {
         // Our 2xx sets the call up on the callee's side, as the caller's receipt of it does on the other:
-        // from here on a re-INVITE of the far end is answered, not rung.
-        if (IsServer()) d.established = true;
+        // from here on a re-INVITE of the far end is answered, not rung. A re-INVITE moves the far end's
+        // target only once it is taken (RFC 3261 12.2.2).
+        if (IsServer()) {
+            d.established = true;
+            if (!request.contacts.empty()) d.remoteTarget = CContactBinding(request.contacts.front().Uri());
+        }
         host.WriteSdp(response, d.callId, hold, *destination, d.sdp, d.sessionId);
         if (host.NamesAwaited() != awaited) return;
     }
@@ -688,7 +684,7 @@ void CSipTransaction::OnTimer(std::uint64_t now) {
         return;
     }
 
-    if (IsTimedOut(now, record.kind == RequestKind::HangUp)) {
+    if (IsTimedOut(now, method == SipMethod::Bye)) {
         if (record.kind == RequestKind::Register) d.destination.Clear();
         if (d.destination.IsEmpty() && d.outboundProxies.size() > 1) {
             // The next candidate gets its own full try.

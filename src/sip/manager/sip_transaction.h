@@ -74,8 +74,6 @@ class CSipTransaction {
     CVsString ackBranch;
     bool acknowledged = false;
     bool ackMissing = false;  // a server INVITE's 2xx was resent until timed out, and no ACK came
-    bool busy = false;
-    bool foreignDialog = false;
     bool hold = false;
     UriList cancelVias;
     CContactBinding finalTo;

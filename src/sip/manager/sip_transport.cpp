@@ -101,9 +101,15 @@ void SipTransport::LogReceived(const CVsInetAddress& source, std::string_view te
     peers_.UiDiagnostic(TraceBlock("RECEIVE", clock_(), source, text));
 }
 
-void SipTransport::SendSipMessage(const CVsInetAddress& destination, CSipMessage& message, bool compact) {
+std::string SipTransport::SendSipMessage(const CVsInetAddress& destination, CSipMessage& message,
+                                         bool compact) {
     if (compact) message.useCompactHeaders = true;
-    const std::string text = message.SerializeMessage();
+    std::string text = message.SerializeMessage();
+    SendText(destination, text);
+    return text;
+}
+
+void SipTransport::SendText(const CVsInetAddress& destination, std::string_view text) {
     peers_.UiDiagnostic(TraceBlock("SEND", clock_(), destination, text));
     if (text.empty()) return;
     SendDatagram(destination, std::vector<std::uint8_t>(text.begin(), text.end()));

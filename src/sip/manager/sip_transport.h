@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +39,10 @@ class SipTransport {
     // Closes the socket to listen on a new address.
     void MoveTo(const CVsInetAddress& local);
 
-    void SendSipMessage(const CVsInetAddress& destination, CSipMessage& message, bool compact);
+    // Writes, logs and sends the message; its text as sent, empty when it could not be written.
+    std::string SendSipMessage(const CVsInetAddress& destination, CSipMessage& message, bool compact);
+    // Logs and sends a message's text as it was written before: a kept answer, repeated.
+    void SendText(const CVsInetAddress& destination, std::string_view text);
     void SendDatagram(const CVsInetAddress& destination, std::vector<std::uint8_t> data);
     void LogReceived(const CVsInetAddress& source, std::string_view text);
 

@@ -30,6 +30,7 @@
 #include "e2e/support/baresip.h"
 #include "e2e/support/namespace_phone.h"
 #include "e2e/support/pulse_server.h"
+#include "e2e/support/udp_socket.h"
 
 namespace ringwell::testing {
 namespace {
@@ -69,15 +70,6 @@ std::uint64_t FloodSeed() {
     if (const char* given = std::getenv("RINGWELL_FLOOD_SEED"); given != nullptr && *given != '\0')
         return std::strtoull(given, nullptr, 10);
     return (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
-}
-
-// Resident memory of a process, in KiB; -1 when it cannot be read.
-long ResidentKib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 // The local ports of the UDP sockets that the process holds, each with the count of datagrams that its
@@ -339,28 +331,15 @@ class Mutator {
 // The stranger: a UDP socket on its own address, and the flood it sends.
 class Stranger {
   public:
-    Stranger() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at = Address(kStrangerAddress, kStrangerPort);
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    Stranger(const Stranger&) = delete;
-    Stranger& operator=(const Stranger&) = delete;
-    ~Stranger() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] bool Ready() const { return fd_ >= 0; }
+    [[nodiscard]] bool Ready() const { return socket_.Ready(); }
 
     // Half SIP at the phone's SIP port; half RTP, mostly at the RTP port and the rest at the RTCP port.
     // The count of datagrams that the network took.
     std::size_t Flood(std::uint64_t seed, std::uint16_t rtpPort) const {
         Mutator mutator(seed);
-        const sockaddr_in sip = Address(kPeerAddress, kPhoneSipPort);
-        const sockaddr_in rtp = Address(kPeerAddress, rtpPort);
-        const sockaddr_in rtcp = Address(kPeerAddress, static_cast<std::uint16_t>(rtpPort + 1));
+        const sockaddr_in sip = UdpSocket::Address(kPeerAddress, kPhoneSipPort);
+        const sockaddr_in rtp = UdpSocket::Address(kPeerAddress, rtpPort);
+        const sockaddr_in rtcp = UdpSocket::Address(kPeerAddress, static_cast<std::uint16_t>(rtpPort + 1));
         std::size_t sent = 0;
         for (std::size_t i = 0; i < kDatagrams; ++i) {
             std::string datagram;
@@ -376,24 +355,14 @@ class Stranger {
             }
             // A line repeated hundreds of times may outgrow what one datagram holds.
             if (datagram.size() > kLargestDatagram) datagram.resize(kLargestDatagram);
-            if (::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(to),
-                         sizeof *to) >= 0)
-                ++sent;
+            if (socket_.SendTo(datagram, *to)) ++sent;
             if ((i + 1) % kWindow == 0) std::this_thread::sleep_for(kPause);
         }
         return sent;
     }
 
   private:
-    static sockaddr_in Address(const char* address, std::uint16_t port) {
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        ::inet_pton(AF_INET, address, &at.sin_addr);
-        return at;
-    }
-
-    int fd_ = -1;
+    UdpSocket socket_{kStrangerAddress, kStrangerPort};
 };
 
 class StrangerFloodTest : public ::testing::Test {

@@ -527,10 +527,11 @@ def subscribe_is_refused(peer):
 
 
 def stray_requests_are_bounded(peer):
-    # Every request of a new Call-ID opens a dialog; a flood of them must neither grow the table for ever
-    # nor go unanswered, and once they are idle the table empties again.
-    # At most a window of them go unanswered at a time: what is tried is the phone's table of dialogs,
-    # not its socket's buffer, which a busy machine lets overflow.
+    # A flood of requests of new Call-IDs that set up nothing is answered whole: each answer is kept only
+    # for its request's repeats, not as a dialog, so none of them takes a call's room, and a call goes
+    # through at once after them.
+    # At most a window of them go unanswered at a time: what is tried is the phone, not its socket's
+    # buffer, which a busy machine lets overflow.
     count, window, answers, codes = 700, 100, {}, {}
     wanted = set()
 
@@ -556,21 +557,8 @@ def stray_requests_are_bounded(peer):
     log("FLOOD answered %d of %d: %s" % (len(answers), count, codes))
     if len(answers) < count * 0.95:
         raise Failure("only %d of %d requests were answered" % (len(answers), count))
-    if codes.get(200, 0) >= count:
-        raise Failure("every stray request was taken in: nothing bounds the dialogs")
-    if set(codes) - {200, 503}:
+    if set(codes) - {200}:
         raise Failure("unexpected answers %s" % codes)
-    # Idle dialogs expire: within a generous bound the phone takes requests again, and a call goes through.
-    deadline = time.monotonic() + 60
-    while True:
-        probe = Call(peer, "probe")
-        probe.send("OPTIONS")
-        r = peer.response("OPTIONS", probe.call_id)
-        if r.status == 200:
-            break
-        if time.monotonic() > deadline:
-            raise Failure("the stray dialogs never expired")
-        time.sleep(2)
     began = time.monotonic()
     call = Call(peer)
     call.offer()

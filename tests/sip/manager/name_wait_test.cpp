@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sip_fixture.h"
@@ -19,16 +20,32 @@ class NameWait : public SipManagerTest {
         StartManager();
     }
 
-    // An OPTIONS from `from` with the given top Via; the index of the first datagram it may cause.
-    std::size_t Options(const std::string& via, const CVsInetAddress& from, const std::string& more = {}) {
-        std::string t = "OPTIONS sip:alice@127.0.0.1:5062 SIP/2.0\r\n" + via;
+    // A request from `from` with the given top Via; the index of the first datagram it may cause. An
+    // OPTIONS is answered outside any dialog, always to its source; an INVITE opens a call, whose answers
+    // take the ways back of a dialog.
+    std::size_t Ask(const std::string& method, const std::string& via, const CVsInetAddress& from,
+                    const std::string& more = {}) {
+        std::string t = method + " sip:alice@127.0.0.1:5062 SIP/2.0\r\n" + via;
         t += "From: <sip:bob@example.com>;tag=b" + std::to_string(++count_) + "\r\n";
         t += "To: <sip:alice@example.com>\r\n";
         t += "Call-ID: wait-" + std::to_string(count_) + "@example.com\r\n";
-        t += "CSeq: 1 OPTIONS\r\n" + more + "Content-Length: 0\r\n\r\n";
+        t += "CSeq: 1 " + method + "\r\n" + more + "Content-Length: 0\r\n\r\n";
         const std::size_t before = wire_.sent.size();
         Inject(t, from);
         return before;
+    }
+    std::size_t Options(const std::string& via, const CVsInetAddress& from, const std::string& more = {}) {
+        return Ask("OPTIONS", via, from, more);
+    }
+    std::size_t Invite(const std::string& via, const CVsInetAddress& from) {
+        return Ask("INVITE", via, from, "Contact: <sip:bob@10.0.0.9:5070>\r\n");
+    }
+
+    // Whether every response from the index on went to the address, and at least one did.
+    [[nodiscard]] bool AllAnsweredTo(std::size_t from, const std::string& address) const {
+        const auto to = AnsweredTo(from);
+        return !to.empty() &&
+               std::all_of(to.begin(), to.end(), [&](const std::string& a) { return a == address; });
     }
 
     // Where the responses from the index on went, in order.
@@ -54,7 +71,7 @@ const CVsInetAddress kStranger(0x0A000009, 40000);  // 10.0.0.9:40000
 TEST_F(NameWait, AResponseWaitsForItsNameWhileOthersAreAnswered) {
     StartAnswering();
     const std::size_t waiting =
-        Options("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKw1;maddr=relay.example.test\r\n", kStranger);
+        Invite("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKw1;maddr=relay.example.test\r\n", kStranger);
     EXPECT_TRUE(AnsweredTo(waiting).empty());
     ASSERT_EQ(lookups_.started.size(), 1U);
     EXPECT_EQ(lookups_.started[0].host, "relay.example.test");
@@ -65,42 +82,43 @@ TEST_F(NameWait, AResponseWaitsForItsNameWhileOthersAreAnswered) {
     EXPECT_EQ(AnsweredTo(plain), std::vector<std::string>{"10.0.0.9:5070"});
     Advance(1000);
     EXPECT_EQ(AnsweredTo(plain).size(), 1U);
+    EXPECT_EQ(AnsweredTo(waiting).size(), 1U) << "only the plain request is answered meanwhile";
 
     // The answer sends it where maddr names, which comes before the source in the order of the ways back.
     const std::size_t answered = wire_.sent.size();
     Answer(lookups_.started[0].key, {CVsInetAddress(0xC0000205, 0)});
-    EXPECT_EQ(AnsweredTo(answered), std::vector<std::string>{"192.0.2.5:5070"});
+    EXPECT_TRUE(AllAnsweredTo(answered, "192.0.2.5:5070"));
     EXPECT_EQ(lookups_.started.size(), 1U);
 }
 
 TEST_F(NameWait, ANameThatFailsIsLookedUpOnceAndTheNextWayIsTaken) {
     StartAnswering();
     const std::string via = "Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKd";
-    const std::size_t first = Options(via + "1;maddr=dead.example.test\r\n", kStranger);
-    Options(via + "2;maddr=dead.example.test\r\n", kStranger);
+    const std::size_t first = Invite(via + "1;maddr=dead.example.test\r\n", kStranger);
+    Invite(via + "2;maddr=dead.example.test\r\n", kStranger);
     ASSERT_EQ(lookups_.started.size(), 1U);
     EXPECT_TRUE(AnsweredTo(first).empty());
     // With no route set the next way back is the source, on the port it came from.
     Answer(lookups_.started[0].key, {});
-    EXPECT_EQ(AnsweredTo(first), (std::vector<std::string>{"10.0.0.9:40000", "10.0.0.9:40000"}));
+    EXPECT_TRUE(AllAnsweredTo(first, "10.0.0.9:40000"));
 
     // The Vias below the top are not looked up for the port of the way back.
-    Options(via +
-                "3;maddr=dead.example.test\r\nVia: SIP/2.0/UDP hop1.example.test\r\n"
-                "Via: SIP/2.0/UDP hop2.example.test\r\n",
-            kStranger);
+    Invite(via +
+               "3;maddr=dead.example.test\r\nVia: SIP/2.0/UDP hop1.example.test\r\n"
+               "Via: SIP/2.0/UDP hop2.example.test\r\n",
+           kStranger);
     EXPECT_EQ(lookups_.started.size(), 1U);
 
     // Later requests naming it are answered at once, with no look-up of their own.
     for (int i = 3; i < 8; ++i) {
-        const std::size_t next = Options(via + std::to_string(i) + ";maddr=dead.example.test\r\n", kStranger);
-        EXPECT_EQ(AnsweredTo(next).size(), 1U);
+        const std::size_t next = Invite(via + std::to_string(i) + ";maddr=dead.example.test\r\n", kStranger);
+        EXPECT_TRUE(AllAnsweredTo(next, "10.0.0.9:40000"));
     }
     EXPECT_EQ(lookups_.started.size(), 1U);
 
     // Once the failure is old, the name is asked for again.
     Advance(BackgroundResolver::kKeepMs + 1000);
-    Options(via + "9;maddr=dead.example.test\r\n", kStranger);
+    Invite(via + "9;maddr=dead.example.test\r\n", kStranger);
     EXPECT_EQ(lookups_.started.size(), 2U);
 }
 
@@ -160,12 +178,12 @@ TEST_F(NameWait, NoRoomForALookUpCountsAsANameThatDoesNotResolve) {
     StartAnswering();
     lookups_.accepting = false;
     const std::size_t before =
-        Options("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKn1;maddr=busy.example.test\r\n", kStranger);
-    EXPECT_EQ(AnsweredTo(before), std::vector<std::string>{"10.0.0.9:40000"});
+        Invite("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKn1;maddr=busy.example.test\r\n", kStranger);
+    EXPECT_TRUE(AllAnsweredTo(before, "10.0.0.9:40000"));
     // Nothing is kept for it: a later request asks again, and waits for the answer.
     lookups_.accepting = true;
     const std::size_t later =
-        Options("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKn2;maddr=busy.example.test\r\n", kStranger);
+        Invite("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bKn2;maddr=busy.example.test\r\n", kStranger);
     EXPECT_TRUE(AnsweredTo(later).empty());
     EXPECT_EQ(backgroundResolver_.Pending(), 1U);
 }

@@ -62,20 +62,23 @@ TEST_F(Senders, StrayRequestsLeaveNoDialogsBehind) {
                         "z9hG4bKo" + std::to_string(i)));
     }
     EXPECT_TRUE(LastResponse(200));
-    EXPECT_EQ(manager_.Dialogs().size(), 20u);
-    Advance(11000);
     EXPECT_TRUE(manager_.Dialogs().empty());
-    EXPECT_EQ(memoryReleases_, 0) << "twenty dialogs are no flood";
+    EXPECT_EQ(manager_.Answers().Size(), 20U);
+    Advance(StatelessAnswers::kKeepMs + 1000);
+    EXPECT_EQ(manager_.Answers().Size(), 0U);
+    EXPECT_EQ(memoryReleases_, 0) << "twenty answers are no flood";
 }
 
 TEST_F(Senders, AFloodOfStrangersNeitherGrowsTheTableNorKeepsCallsOut) {
+    // Strangers' calls, each refused for want of a codec in common, so that none takes a line.
     const std::size_t flood = CSipProtocolManager::kMaxDialogs + 100;
     for (std::size_t i = 0; i < flood; ++i) {
-        Inject(Incoming("OPTIONS", "flood-" + std::to_string(i) + "@127.0.0.3", "1", {}, {}, {},
+        Inject(Incoming("INVITE", "flood-" + std::to_string(i) + "@127.0.0.3", "1", {}, {}, Sdp("3"),
                         "z9hG4bKf" + std::to_string(i)));
     }
+    EXPECT_TRUE(LastResponse(488));
     EXPECT_TRUE(LastResponse(503));
-    EXPECT_LE(manager_.Dialogs().size(), CSipProtocolManager::kMaxDialogs + 1);
+    EXPECT_LE(manager_.Dialogs().size(), CSipProtocolManager::kMaxDialogs);
     // The user's own call is no stranger's: it goes out while the table is full.
     Dial();
     EXPECT_GE(Count(SipMethod::Invite), 1);
