@@ -578,13 +578,14 @@ TEST_F(StrangerFloodTest, CallKeepsItsSoundNextCallConnectsAndMemoryReturnsToIts
         "settled after a second flood\n",
         level, peak, settled, again);
     // Once the strangers' dialogs have expired the phone gives the room they and their messages took back
-    // to the system, and the level returns to within 2.3 MiB of where it was in the runs measured (when
-    // nothing gave it back, the allocator kept 10 to 11 MiB of the flood's); the bound is 5 MiB. A second
-    // flood must not raise it further: 3 MiB is less than 64 bytes kept for each of its
-    // 50,000 SIP messages, far less than a dialog's state, and over three times what the level moved
-    // between floods in the runs measured (70 to 810 KiB, the most on a loaded machine).
+    // to the system, and the level returns to within 3.2 MiB of where it was in the runs measured, 6.2 MiB
+    // on a machine busy with other tests, whose slower SIP thread let more of the flood wait in its queue
+    // (when nothing gave it back, the allocator kept 10 to 11 MiB of the flood's); the bound is 8 MiB. A
+    // second flood must not raise it further: 3 MiB is less than 64 bytes kept for each of its 50,000 SIP
+    // messages, far less than a dialog's state, and over three times what the level moved between floods in
+    // the runs measured (70 to 810 KiB, the most on a loaded machine).
     if (kMemoryIsThePhones) {
-        EXPECT_LT(settled, level + 5 * 1024) << "in the call " << level << " KiB, after the flood " << peak;
+        EXPECT_LT(settled, level + 8 * 1024) << "in the call " << level << " KiB, after the flood " << peak;
         EXPECT_LT(again, settled + 3 * 1024)
             << "after the first flood " << settled << " KiB, after the second " << again << " KiB";
     }

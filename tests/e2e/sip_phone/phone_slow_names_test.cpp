@@ -196,9 +196,13 @@ TEST_F(PhoneSlowNamesTest, AnswersAndTakesACallWhileNamesNeverResolve) {
     EXPECT_LE(missing, 2U);
     EXPECT_EQ(late, 0U);
 
-    // The strangers' names went to the name server, and the dead proxy was asked for at its own pace:
-    // one look-up of its name, with its tries, in the test's seconds.
-    EXPECT_TRUE(network_.Dns().Logged("maddr.n1.dead.test")) << network_.Dns().Log();
+    // A stranger's OPTIONS is answered to where it came from: none of the names it makes up is looked
+    // up. The dead proxy was asked for at its own pace: one look-up of its name, with its tries, in the
+    // test's seconds.
+    for (const char* named : {"ruri.n1.dead.test", "via.n1.dead.test", "maddr.n1.dead.test",
+                              "rr.n1.dead.test", "contact.n1.dead.test"}) {
+        EXPECT_FALSE(network_.Dns().Logged(named)) << named << "\n" << network_.Dns().Log();
+    }
     EXPECT_TRUE(network_.Dns().Logged("query[A] pbx.dead.test")) << network_.Dns().Log();
     const std::string dns = network_.Dns().Log();
     const std::size_t proxyQueries = Occurrences(dns, "query[A] pbx.dead.test");
