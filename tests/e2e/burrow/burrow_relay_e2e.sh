@@ -24,13 +24,8 @@ client=rwbur-c-$tag
 relay=rwbur-r-$tag
 pids=()
 
-stop() {
-    local pid=$1
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-}
+# shellcheck source=../support/stop_process.sh
+source "$(dirname "$0")/../support/stop_process.sh"
 cleanup() {
     for pid in "${pids[@]}"; do stop "$pid"; done
     for ns in "$client" "$relay"; do ip netns del "$ns" 2>/dev/null; done

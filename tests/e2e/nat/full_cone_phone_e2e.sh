@@ -31,13 +31,8 @@ server=rwcone-s-$tag
 work=$(mktemp -d)
 pids=()
 
-stop() {
-    local pid=$1
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 80); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-}
+# shellcheck source=../support/stop_process.sh
+source "$(dirname "$0")/../support/stop_process.sh"
 cleanup() {
     local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
