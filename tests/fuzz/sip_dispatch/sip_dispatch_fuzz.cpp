@@ -105,7 +105,7 @@ std::string AnswerTo(const CSipMessage& request, int code) {
 // No STUN server is ever found: the wire is all the network there is.
 class NoStunServers final : public IStunNetwork {
   public:
-    AddressList LookupServers(const StunServerNames&) override { return {}; }
+    void LookupServers(const StunServerNames&, StunServersFound found) override { found({}); }
     AddressList OwnHostAddresses() override { return {}; }
 };
 
