@@ -26,6 +26,15 @@ pids=()
 
 # shellcheck source=../support/stop_process.sh
 source "$(dirname "$0")/../support/stop_process.sh"
+# run_probe WHAT LOG ARG...: the probe in the client's namespace, its output in LOG; fails unless it ends
+# well.
+run_probe() {
+    local what=$1 log=$2 rc
+    shift 2
+    run_in "$client" "$probe" "$@" >"$log" 2>&1
+    rc=$?
+    [ "$rc" = 0 ] || fail "$what ended with $rc"
+}
 cleanup() {
     for pid in "${pids[@]}"; do stop "$pid"; done
     for ns in "$client" "$relay"; do ip netns del "$ns" 2>/dev/null; done
@@ -116,9 +125,7 @@ run_in "$client" nft delete table inet block || fail "cannot lift the UDP block"
 start_relay relay3
 # The relay answers over UDP once the client's confirmation of the relay's UDP has reached it, and the
 # first ping may overtake that confirmation: the second round is answered over UDP.
-run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 udp >"$work/probe2.log" 2>&1
-rc=$?
-[ "$rc" = 0 ] || fail "the UDP probe ended with $rc"
+run_probe "the UDP probe" "$work/probe2.log" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 udp
 grep -q "ECHO 1 udp" "$work/probe2.log" || fail "no echo over the UDP path"
 grep -q "UDP-UP" "$work/relay3.log" || fail "the relay never saw the client's UDP"
 grep -q "FORWARD udp" "$work/relay3.log" || fail "the datagram did not travel over UDP"
@@ -135,9 +142,7 @@ grep -q "^LOGGED-IN" "$work/probe3.log" && fail "logged in with a wrong password
 stop "$relay_pid"
 start_relay relay4
 start_relay relay5 10.0.0.3
-run_in "$client" "$probe" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 10.0.0.3 >"$work/probe4.log" 2>&1
-rc=$?
-[ "$rc" = 0 ] || fail "the moving probe ended with $rc"
+run_probe "the moving probe" "$work/probe4.log" 10.0.0.1:13838 10.0.0.1:5060 10.0.0.2 alice secret 2 10.0.0.3
 grep -q "ECHO 0" "$work/probe4.log" || fail "no echo through the first relay"
 grep -q "FORWARD" "$work/relay4.log" || fail "the first round did not go through the first relay"
 grep -q "the-client-said-goodbye" "$work/relay4.log" || fail "no farewell to the first relay on the move"

@@ -16,13 +16,10 @@ fail() {
     [ -n "${work:-}" ] && [ -f "$work/phone.log" ] && tail -40 "$work/phone.log" | sed 's/^/    phone: /'
     exit 1
 }
-[ "$(id -u)" = 0 ] || fail "network namespaces need root"
-command -v turnserver >/dev/null || fail "turnserver (coturn) is not installed"
-command -v nft >/dev/null || fail "nft (nftables) is not installed"
-command -v python3 >/dev/null || fail "python3 is not installed"
-[ -x "$program" ] || fail "no phone at $program"
 # shellcheck source=nat_world.sh
 source "$(dirname "$0")/nat_world.sh"
+check_nat_tools
+[ -x "$program" ] || fail "no phone at $program"
 
 tag=$$
 client=rwcone-c-$tag

@@ -12,13 +12,11 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-[ "$(id -u)" = 0 ] || fail "network namespaces need root"
-command -v turnserver >/dev/null || fail "turnserver (coturn) is not installed"
-command -v nft >/dev/null || fail "nft (nftables) is not installed"
-python=$(command -v python3) || fail "python3 is not installed"
-[ -x "$probe" ] || fail "no probe at $probe"
 # shellcheck source=nat_world.sh
 source "$(dirname "$0")/nat_world.sh"
+check_nat_tools
+python=$(command -v python3)
+[ -x "$probe" ] || fail "no probe at $probe"
 
 tag=$$
 client=rwnat-c-$tag

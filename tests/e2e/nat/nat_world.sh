@@ -4,6 +4,14 @@
 # The script names the namespaces in $client, $router and $server, keeps its files in $work, and defines
 # fail().
 
+# check_nat_tools: fails unless the test runs as root with coturn, nftables and python3 at hand.
+check_nat_tools() {
+    [ "$(id -u)" = 0 ] || fail "network namespaces need root"
+    command -v turnserver >/dev/null || fail "turnserver (coturn) is not installed"
+    command -v nft >/dev/null || fail "nft (nftables) is not installed"
+    command -v python3 >/dev/null || fail "python3 is not installed"
+}
+
 run_in() {
     local ns=$1
     shift

@@ -39,7 +39,7 @@ def first(headers, name):
 
 
 def uri_of(value):
-    """The URI of a name-addr or addr-spec, without its header parameters."""
+    """The URI of a header value, in angle brackets or bare, without its header parameters."""
     m = re.search(r"<([^>]*)>", value)
     return m.group(1) if m else value.split(";")[0].strip()
 

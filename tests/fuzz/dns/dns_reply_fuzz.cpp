@@ -6,15 +6,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz_check.h"
 #include "net/dns_message.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using ringwell::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ringwell;

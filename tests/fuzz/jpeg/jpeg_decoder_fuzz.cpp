@@ -5,15 +5,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz_check.h"
 #include "web/jpeg_decoder.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using ringwell::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using ringwell::JpegDecoder;

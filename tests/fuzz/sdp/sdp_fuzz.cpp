@@ -6,15 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "sip/manager/sdp_session.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using ringwell::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ringwell;

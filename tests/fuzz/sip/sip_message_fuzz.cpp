@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "sip/message/sip_message.h"
 #include "sip/message/sip_uri.h"
 
-namespace {
+using ringwell::fuzz::Check;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 void FuzzUri(std::string_view text) {
     ringwell::CSipUri uri;

@@ -5,15 +5,14 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz_check.h"
 #include "nat/stun/stun_message.h"
+
+using ringwell::fuzz::Check;
 
 namespace {
 
 constexpr std::string_view kKey = "fuzz-key";
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 }  // namespace
 
