@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -38,11 +37,7 @@ std::string AliceSettings() {
 class TrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const char* folder = std::getenv("RINGWELL_SCREENSHOTS"); folder != nullptr && *folder != '\0')
-            shots_ = folder;
-        else
-            shots_ = home_.path() / "screenshots";
-        std::filesystem::create_directories(shots_);
+        shots_ = ScreenshotFolder(home_.path() / "screenshots");
         ASSERT_TRUE(screen_.Start()) << screen_.Failure();
         ASSERT_EQ(network_.Start(), "");
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
@@ -77,26 +72,7 @@ class TrayTest : public ::testing::Test {
 
     // The visible windows of the program: its main window, the icon and the icon's menu.
     [[nodiscard]] std::vector<ScreenWindow> ProgramWindows() const {
-        std::vector<ScreenWindow> windows;
-        const CommandResult found = X({"xdotool", "search", "--onlyvisible", "--classname", "^ringwell$"});
-        std::istringstream ids(found.output);
-        for (std::string id; ids >> id;) {
-            const CommandResult geometry = X({"xdotool", "getwindowgeometry", "--shell", id});
-            ScreenWindow window{id};
-            std::istringstream lines(geometry.output);
-            for (std::string line; std::getline(lines, line);) {
-                const std::size_t equals = line.find('=');
-                if (equals == std::string::npos) continue;
-                const int value = std::atoi(line.c_str() + equals + 1);
-                const std::string key = line.substr(0, equals);
-                if (key == "X") window.x = value;
-                if (key == "Y") window.y = value;
-                if (key == "WIDTH") window.width = value;
-                if (key == "HEIGHT") window.height = value;
-            }
-            windows.push_back(window);
-        }
-        return windows;
+        return screen_.WindowsOfClass("ringwell");
     }
 
     // The program's window that the tray holds: the icon, once the tray has taken it in.
