@@ -26,6 +26,8 @@
 #include "ui/dialogs/exit_tip_dialog.h"
 #include "ui/dialogs/minimize_tip_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
+#include "ui/program_icon.h"
+#include "ui/tray_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/virtual_key.h"
 
@@ -402,6 +404,7 @@ void LevelSliderWidget::paintEvent(QPaintEvent*) {
 MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_(manager) {
     skin_.Load(skinIni);
     setWindowTitle(DialogText("main_window:Title", "Ringwell"));
+    setWindowIcon(ProgramIcon());
     setFixedSize(skin_.Width(), skin_.Height());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Rgb(skin_.Colour("background")));
@@ -555,8 +558,11 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
     connect(menuButton, &QAbstractButton::clicked, this,
             [this, menuButton] { menu_->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
     connect(AddButton("hide_button", "key", "main_window:Hide", "\u2013", "main_window:HideTip",
-                      "Hide the window; starting the phone again brings it back"),
+                      "Hide the window; its icon in the tray brings it back"),
             &QAbstractButton::clicked, this, [this] { manager_.OnHideButton(); });
+
+    tray_ = std::make_unique<TrayIcon>(
+        manager_, *menu_, [this] { manager_.BringWindowToFront(); }, manager_.GetHost().hasTray, this);
 
     diagnostics_ = std::make_unique<DiagnosticsWindow>(
         manager_.GetDiagnostics(),
@@ -646,6 +652,7 @@ void MainWindow::Refresh() {
         refreshQueued_ = false;
         UpdateButtons();
         display_->update();
+        tray_->Update();
     });
 }
 
@@ -690,7 +697,14 @@ void MainWindow::UpdateButtons() {
     update();
 }
 
-void MainWindow::SetHidden(bool hidden) { setVisible(!hidden); }
+void MainWindow::SetHidden(bool hidden) {
+    // Nothing would be left on screen to bring the window back by.
+    if (hidden && !tray_->IsAvailable()) {
+        Minimize();
+        return;
+    }
+    setVisible(!hidden);
+}
 
 void MainWindow::BringToFront() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -851,7 +865,7 @@ void MainWindow::changeEvent(QEvent* event) {
     // After the change, not inside the toolkit's handling of it: the hidden window leaves the task bar as
     // well, and the tip runs its own loop.
     QTimer::singleShot(0, this, [this] {
-        if (manager_.MinimizeButtonHides() && isMinimized()) {
+        if (manager_.MinimizeButtonHides() && isMinimized() && tray_->IsAvailable()) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
             hide();
         }

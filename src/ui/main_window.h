@@ -25,6 +25,7 @@ namespace ringwell {
 
 class CUiManager;
 class DiagnosticsWindow;
+class TrayIcon;
 
 // The display: registration, the current line's state, the other party, codec, call time and meters.
 class DisplayPanel : public QWidget {
@@ -71,6 +72,8 @@ class MainWindow : public QWidget, public IUiView {
 
     void Refresh() override;
     [[nodiscard]] bool IsShown() const override { return isVisible(); }
+    [[nodiscard]] bool IsMinimized() const override { return isMinimized(); }
+    // Hidden, the window comes back from the tray's icon; on a desktop without a tray it is minimised.
     void SetHidden(bool hidden) override;
     void BringToFront() override;
     void Minimize() override;
@@ -90,6 +93,7 @@ class MainWindow : public QWidget, public IUiView {
     [[nodiscard]] LevelSliderWidget* MicrophoneSlider() const { return microphone_; }
     [[nodiscard]] QMenu* Menu() const { return menu_; }
     [[nodiscard]] DiagnosticsWindow* Diagnostics() const { return diagnostics_.get(); }
+    [[nodiscard]] TrayIcon* Tray() const { return tray_.get(); }
     void ToggleDiagnostics();
     // The menu's Exit and the close box: the exit tip, unless the user declined it, then the phone closes.
     void Exit();
@@ -132,6 +136,7 @@ class MainWindow : public QWidget, public IUiView {
     // Turns the letters typed into the dial field into digits while the window is in that mode.
     QObject* letterKeys_ = nullptr;
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
+    std::unique_ptr<TrayIcon> tray_;
     bool refreshQueued_ = false;
     // Set while the phone itself minimises the window, at start or for the user's answer: no tip then.
     bool quietMinimize_ = false;

@@ -37,6 +37,9 @@ bool StartWindowToolkit() {
     static char name[] = "ringwell";
     static char* argv[] = {name, nullptr};
     Toolkit() = std::make_unique<QApplication>(argc, argv);
+    // The phone ends by its own close alone: with the window in the tray, the last dialog closed would
+    // otherwise end the toolkit, and with it the phone.
+    QApplication::setQuitOnLastWindowClosed(false);
     return QGuiApplication::primaryScreen() != nullptr;
 }
 

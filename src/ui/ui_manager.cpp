@@ -384,6 +384,7 @@ void CUiManager::UpdateLineState(LineId line, std::int32_t value, CallState stat
     if (stopping_) return;
     CUiLineRecord* record = FindOrCreateLineRecord(line, false, false);
     if (!record) return;
+    const bool startsRinging = IsLineState5(state) && record->state != state;
     if (record->state != state) record->status.clear();
     record->state = state;
     if (value != -1) record->value = value;
@@ -395,6 +396,12 @@ void CUiManager::UpdateLineState(LineId line, std::int32_t value, CallState stat
         record->duration.clear();
     // A call that rings becomes the line shown, unless the user is in a call.
     if (IsLineState5(state) && !HasCall(FindLine(currentLine_))) currentLine_ = line;
+    // Nobody sees a window that is away: the call brings it forward on its own line, as a later start
+    // brings it.
+    if (startsRinging && view_ && !closing_ && (!view_->IsShown() || view_->IsMinimized())) {
+        currentLine_ = line;
+        BringWindowToFront();
+    }
     Refresh();
 }
 
@@ -653,6 +660,7 @@ void CUiManager::OnHandsetOnHook() {
 }
 
 void CUiManager::BringWindowToFront() {
+    if (!view_) return;
     headless_ = false;
     view_->BringToFront();
 }

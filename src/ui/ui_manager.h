@@ -58,6 +58,8 @@ struct UiManagerHost {
     std::function<void()> windowUp;
     // The toolkit's loop runs the UI thread's queue; off where a test drives the toolkit itself.
     bool runToolkitLoop = true;
+    // Whether the desktop has a tray for the phone's icon now; null: the toolkit's answer.
+    std::function<bool()> hasTray;
 };
 
 // What the window's buttons and keys toggle; each is also a setting, so that it holds across starts.
@@ -150,6 +152,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void SetDialogShowing(bool showing) { dialogShowing_ = showing; }
     [[nodiscard]] bool IsDialogShowing() const { return dialogShowing_; }
     void SetWindowReady(bool ready) { windowReady_ = ready; }
+    // Shows the window in front of the others, as a later start does; a window in front is no longer
+    // hidden by SetWindowHidden.
+    void BringWindowToFront();
 
     // --- What the window shows. ---
 
@@ -259,8 +264,6 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // Keys from outside the window go to its skinned buttons; those meant for the page view go nowhere,
     // as the window has none.
     void OfferKey(std::uint32_t key, bool down, bool toPageView);
-    // Shows the window in front of the others; a window in front is no longer hidden by SetWindowHidden.
-    void BringWindowToFront();
     [[nodiscard]] CUiLineRecord* Line(LineId line) { return FindOrCreateLineRecord(line, true, false); }
     // A line with a call on it, in any state but the ending ones.
     [[nodiscard]] static bool HasCall(const CUiLineRecord* record);

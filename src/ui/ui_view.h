@@ -17,6 +17,8 @@ class IUiView {
     // Something shown changed: the window repaints once, soon.
     virtual void Refresh() = 0;
     [[nodiscard]] virtual bool IsShown() const = 0;
+    // Shown, but only as its entry in the task bar.
+    [[nodiscard]] virtual bool IsMinimized() const = 0;
     virtual void SetHidden(bool hidden) = 0;
     // Shows the window, restored when it was minimised or hidden, on top of the others and with the keyboard.
     virtual void BringToFront() = 0;

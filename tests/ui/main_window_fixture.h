@@ -38,6 +38,8 @@ class MainWindowFixture : public SettingsTest {
         UiManagerHost host;
         host.runToolkitLoop = false;
         host.diagnostics = diagnosticsSettings_;
+        // The screenless platform has no tray; the tests give the desktop one unless they take it away.
+        host.hasTray = [this] { return hasTray_; };
         ui_ = MakeComponent<CUiManager>(std::move(host));
         ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
         VsGetWorkDispatcher().Notify(1, true);
@@ -82,6 +84,8 @@ class MainWindowFixture : public SettingsTest {
     std::string startIni_;
     // What the phone's settings say of the diagnostics text; a test's constructor may change it.
     DiagnosticsTextSettings diagnosticsSettings_;
+    // Whether the desktop has a tray for the phone's icon.
+    bool hasTray_ = true;
     OwnerThread owner_;
     ComponentPtr<RecordingSipManager> sip_;
     ComponentPtr<CUiManager> ui_;

@@ -200,6 +200,7 @@ class CountingView final : public IUiView {
     explicit CountingView(int& opened, bool& shown) : opened_(opened), shown_(shown) {}
     void Refresh() override {}
     [[nodiscard]] bool IsShown() const override { return shown_; }
+    [[nodiscard]] bool IsMinimized() const override { return false; }
     void SetHidden(bool hidden) override { shown_ = !hidden; }
     void BringToFront() override { shown_ = true; }
     void Minimize() override {}

@@ -51,6 +51,13 @@ int ShellValue(const std::string& output, const std::string& name) {
 
 }  // namespace
 
+std::filesystem::path ScreenshotFolder(const std::filesystem::path& fallback) {
+    const char* named = std::getenv("RINGWELL_SCREENSHOTS");
+    std::filesystem::path folder = named != nullptr && *named != '\0' ? named : fallback;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 PhoneWindow::PhoneWindow(int scale, std::string_view skinIni) : scale_(std::max(1, scale)) {
     skin_.Load(skinIni.empty() ? resources::FindEmbeddedIni("skin.ini").value_or(std::string_view())
                                : skinIni);
@@ -99,12 +106,27 @@ std::optional<ScreenWindow> PhoneWindow::FindWindow(std::string_view title) cons
     std::istringstream ids(found.output);
     std::string id;
     if (!(ids >> id)) return std::nullopt;
+    return Geometry(id);
+}
+
+std::optional<ScreenWindow> PhoneWindow::Geometry(const std::string& id) const {
     const CommandResult geometry = Run({"xdotool", "getwindowgeometry", "--shell", id});
     if (geometry.code != 0) return std::nullopt;
     ScreenWindow window{id, ShellValue(geometry.output, "X"), ShellValue(geometry.output, "Y"),
                         ShellValue(geometry.output, "WIDTH"), ShellValue(geometry.output, "HEIGHT")};
     if (window.width <= 0 || window.height <= 0) return std::nullopt;
     return window;
+}
+
+std::vector<ScreenWindow> PhoneWindow::WindowsOfClass(std::string_view name) const {
+    const CommandResult found =
+        Run({"xdotool", "search", "--onlyvisible", "--classname", ExactPattern(name)});
+    std::vector<ScreenWindow> windows;
+    std::istringstream ids(found.output);
+    for (std::string id; ids >> id;) {
+        if (auto window = Geometry(id)) windows.push_back(*window);
+    }
+    return windows;
 }
 
 std::optional<ScreenWindow> PhoneWindow::WaitForWindow(std::string_view title,

@@ -38,6 +38,10 @@ struct ScreenWindow {
     int height = 0;
 };
 
+// Where a test's screenshots go: the folder that RINGWELL_SCREENSHOTS names, else `fallback`; made when
+// missing.
+[[nodiscard]] std::filesystem::path ScreenshotFolder(const std::filesystem::path& fallback);
+
 class PhoneWindow {
   public:
     // `scale` is the phone's QT_SCALE_FACTOR; `skinIni`, the phone's skin when it is not the one built in.
@@ -64,6 +68,9 @@ class PhoneWindow {
     [[nodiscard]] bool HasWindow(std::string_view title) const;
     // Awaits the window's going away; false when it is still there at the bound.
     bool WaitForWindowGone(std::string_view title, std::chrono::milliseconds bound = kWindowBound);
+    // The visible windows whose class is exactly `name`, whatever their titles: a program's windows
+    // without one too, such as its icon in a tray and the icon's menu.
+    [[nodiscard]] std::vector<ScreenWindow> WindowsOfClass(std::string_view name) const;
     // The phone's main window as last found.
     [[nodiscard]] const ScreenWindow& Phone() const { return phone_; }
 
@@ -94,6 +101,7 @@ class PhoneWindow {
   private:
     [[nodiscard]] CommandResult Run(std::vector<std::string> argv) const;
     [[nodiscard]] std::optional<ScreenWindow> FindWindow(std::string_view title) const;
+    [[nodiscard]] std::optional<ScreenWindow> Geometry(const std::string& id) const;
 
     int scale_;
     SkinLayout skin_;

@@ -63,11 +63,7 @@ std::string CallIdOf(const std::string& event) {
 class UiWalkTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        if (const char* folder = std::getenv("RINGWELL_SCREENSHOTS"); folder != nullptr && *folder != '\0')
-            shots_ = folder;
-        else
-            shots_ = home_.path() / "screenshots";
-        std::filesystem::create_directories(shots_);
+        shots_ = ScreenshotFolder(home_.path() / "screenshots");
         ASSERT_TRUE(screen_.Start()) << screen_.Failure();
         ASSERT_EQ(network_.Start(), "");
         ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();

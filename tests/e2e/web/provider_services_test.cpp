@@ -89,11 +89,7 @@ bool WriteSecurityPicture(const std::filesystem::path& file) {
 class ProviderServicesTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        if (const char* folder = std::getenv("RINGWELL_SCREENSHOTS"); folder != nullptr && *folder != '\0')
-            shots_ = folder;
-        else
-            shots_ = home_.path() / "screenshots";
-        std::filesystem::create_directories(shots_);
+        shots_ = ScreenshotFolder(home_.path() / "screenshots");
         const auto picture = network_.Folder().path() / "picture.jpg";
         ASSERT_TRUE(WriteSecurityPicture(picture));
         ASSERT_TRUE(screen_.Start()) << screen_.Failure();
