@@ -321,6 +321,7 @@ CUiLineRecord* CUiManager::FindOrCreateLineRecord(LineId line, bool findOnly, bo
         return found->second.get();
     }
     if (findOnly) return nullptr;
+    if (http_) http_->OnNewLineRecord(0);
     auto& slot = lines_[line];
     slot = std::make_unique<CUiLineRecord>(line);
     if (select) currentLine_ = line;
