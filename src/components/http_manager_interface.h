@@ -32,6 +32,8 @@ class IHttpManager : public virtual IVsUnknown {
     virtual void RequestBalance(const CVsString& userName, const CVsString& password) = 0;
     virtual void ObtainSessionId(const CVsString& userName, const CVsString& password,
                                  const CVsString& targetUrlTemplate) = 0;
+    // The user interface made the display record of a line it had none for; the value is always 0.
+    virtual void OnNewLineRecord(std::uint32_t value) = 0;
 
   protected:
     ~IHttpManager() override = default;

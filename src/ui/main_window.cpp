@@ -4,12 +4,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
 #include <QTimer>
+#include <chrono>
+#include <utility>
 
 #include "components/call_state.h"
 #include "core/diagnostics/vs_trace.h"
@@ -27,6 +30,8 @@
 #include "ui/dialogs/minimize_tip_dialog.h"
 #include "ui/dialogs/proxy_sheet.h"
 #include "ui/program_icon.h"
+#include "ui/skin/greyed_image.h"
+#include "ui/skin/level_slider_layout.h"
 #include "ui/tray_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/virtual_key.h"
@@ -306,15 +311,15 @@ LevelSliderWidget::LevelSliderWidget(CUiManager& manager, const SkinLayout& skin
                                      QWidget* parent)
     : QWidget(parent), manager_(manager), skin_(skin), slider_(*this, identifier) {
     const bool speaker = identifier == CSkinSlider::kSpeakerId;
-    const SkinRect area = skin.Rect(speaker ? "speaker_area_ce" : "microphone_area_ce");
-    const SkinRect knob = skin.Rect(speaker ? "speaker_knob_ce" : "microphone_knob_ce");
-    setGeometry(ToQRect(area));
-    // The slider works in its own coordinates, with the cap at the top that closes it.
-    const SkinRect bounds{0, 14, area.width, area.height - 14};
-    const SkinRect track{0, 0, area.width, area.height};
-    slider_.Create(
-        bounds, {0, 14, knob.width, knob.height}, track, [](std::int32_t, std::int32_t y) { return y < 12; },
-        1, 200);
+    // The widget is the track; the slider works in the track's own coordinates.
+    const LevelSliderLayout layout = ReadLevelSliderLayout(skin, identifier);
+    setGeometry(ToQRect(layout.track));
+    hitMask_ = layout.hitMask;
+    SkinHitMask hits;
+    if (!hitMask_.IsEmpty())
+        hits = [mask = hitMask_](std::int32_t x, std::int32_t y) { return mask.Contains({x, y}); };
+    slider_.Create(layout.bounds, layout.knob, {0, 0, layout.track.width, layout.track.height},
+                   std::move(hits), 1, 200);
     if (speaker) {
         slider_.SetUpKey(Qt::Key_Up, CSkinSlider::KeyKind::KeyDown);
         slider_.SetDownKey(Qt::Key_Down, CSkinSlider::KeyKind::KeyDown);
@@ -382,14 +387,17 @@ void LevelSliderWidget::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Rgb(skin_.Colour("panel_border")), 1));
     painter.setBrush(Rgb(skin_.Colour("panel")));
     painter.drawRoundedRect(all, 8, 8);
-    // The cap: a small cross that closes the slider.
-    painter.setPen(QPen(Rgb(skin_.Colour("text_dim")), 1.4));
-    const double cx = width() / 2.0;
-    painter.drawLine(QPointF(cx - 3, 3), QPointF(cx + 3, 9));
-    painter.drawLine(QPointF(cx + 3, 3), QPointF(cx - 3, 9));
-    // The groove, filled below the knob.
+    // The hit mask carries a small cross: a tap there closes the slider.
+    if (!hitMask_.IsEmpty()) {
+        painter.setPen(QPen(Rgb(skin_.Colour("text_dim")), 1.4));
+        const QPointF c = QRectF(ToQRect(hitMask_)).center();
+        painter.drawLine(c + QPointF(-3, -3), c + QPointF(3, 3));
+        painter.drawLine(c + QPointF(3, -3), c + QPointF(-3, 3));
+    }
+    // The groove along the bounds, filled below the knob.
     const SkinRect& b = slider_.Bounds();
     const SkinRect& k = slider_.Knob();
+    const double cx = b.x + b.width / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Rgb(skin_.Colour("key")));
     painter.drawRoundedRect(QRectF(cx - 2, b.y, 4, b.height), 2, 2);
@@ -401,14 +409,13 @@ void LevelSliderWidget::paintEvent(QPaintEvent*) {
 
 // --- MainWindow ---
 
-MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_(manager) {
+MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
+    : manager_(manager), pace_(manager.GetPaintSettings()) {
     skin_.Load(skinIni);
     setWindowTitle(DialogText("main_window:Title", "Ringwell"));
     setWindowIcon(ProgramIcon());
     setFixedSize(skin_.Width(), skin_.Height());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Rgb(skin_.Colour("background")));
-    setPalette(palette);
+    ApplyBackground();
     setAutoFillBackground(true);
 
     display_ = new DisplayPanel(manager_, skin_, this);
@@ -571,11 +578,20 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni) : manager_
 
     // The call time moves once a second while a call is connected; otherwise nothing repaints.
     callClock_ = new QTimer(this);
-    callClock_->setInterval(1000);
-    connect(callClock_, &QTimer::timeout, display_, [this] { display_->update(); });
+    callClock_->setInterval(static_cast<int>(WindowPaintSettings::kCallClockMs));
+    connect(callClock_, &QTimer::timeout, display_, [this] {
+        if (greyed_)
+            Repaint();
+        else
+            display_->update();
+    });
     caretRest_ = new CaretRest(this);
     talkKeys_ = new TalkKeyFilter(manager_, *this);
     letterKeys_ = new LetterKeyFilter(manager_, *dialField_);
+    veil_ = new QLabel(this);
+    veil_->setObjectName(QStringLiteral("greyedPicture"));
+    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    veil_->hide();
 
     UpdateButtons();
     if (manager_.StartsMinimized())
@@ -651,9 +667,59 @@ void MainWindow::Refresh() {
     QTimer::singleShot(0, this, [this] {
         refreshQueued_ = false;
         UpdateButtons();
-        display_->update();
+        ApplyBackground();
+        Repaint();
         tray_->Update();
     });
+}
+
+void MainWindow::Repaint() {
+    if (repaintQueued_) return;
+    if (const std::uint64_t delay = pace_.DelayMs(manager_.Now(), greyed_); delay > 0) {
+        repaintQueued_ = true;
+        QTimer::singleShot(std::chrono::milliseconds(delay), this, [this] {
+            repaintQueued_ = false;
+            Repaint();
+        });
+        return;
+    }
+    pace_.Drawn(manager_.Now());
+    if (greyed_)
+        TakeGreyedPicture();
+    else
+        display_->update();
+}
+
+void MainWindow::ApplyGreying() {
+    const bool greyed = manager_.GetPaintSettings().Greys(isActiveWindow());
+    if (greyed == greyed_) return;
+    greyed_ = greyed;
+    // A greyed window is not being looked at closely: its call time moves more rarely.
+    callClock_->setInterval(
+        static_cast<int>(greyed ? WindowPaintSettings::kGreyCallClockMs : WindowPaintSettings::kCallClockMs));
+    if (greyed)
+        TakeGreyedPicture();
+    else
+        veil_->hide();
+}
+
+void MainWindow::TakeGreyedPicture() {
+    // The picture is of the window beneath, drawn now, without the picture before.
+    veil_->hide();
+    const QImage shot = grab().toImage();
+    veil_->setPixmap(QPixmap::fromImage(GreyedImage(shot, manager_.GetPaintSettings().inactiveGreyness)));
+    veil_->setGeometry(rect());
+    veil_->show();
+    veil_->raise();
+}
+
+void MainWindow::ApplyBackground() {
+    const QColor colour =
+        Rgb(skin_.Colour(manager_.IsAlternativeBackgroundShown() ? "background_alternative" : "background"));
+    if (palette().color(QPalette::Window) == colour && testAttribute(Qt::WA_SetPalette)) return;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    setPalette(palette);
 }
 
 void MainWindow::UpdateButtons() {
@@ -859,6 +925,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) ApplyGreying();
     // Only the user's minimising: not the phone's own, and not a change of a window already minimised.
     if (event->type() != QEvent::WindowStateChange || quietMinimize_ || !isMinimized()) return;
     if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) return;

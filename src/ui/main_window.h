@@ -16,7 +16,9 @@
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/ui_view.h"
+#include "ui/window_paint_pace.h"
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTimer;
@@ -40,7 +42,7 @@ class DisplayPanel : public QWidget {
     const SkinLayout& skin_;
 };
 
-// A level slider of the skin over the display, shown by its button and hidden by a tap on its cap.
+// A level slider of the skin over the display, shown by its button and hidden by a tap on its hit mask.
 class LevelSliderWidget : public QWidget, public ISkinElementOwner {
   public:
     LevelSliderWidget(CUiManager& manager, const SkinLayout& skin, std::uint32_t identifier, QWidget* parent);
@@ -63,6 +65,7 @@ class LevelSliderWidget : public QWidget, public ISkinElementOwner {
     CUiManager& manager_;
     const SkinLayout& skin_;
     CSkinSlider slider_;
+    SkinRect hitMask_;
 };
 
 class MainWindow : public QWidget, public IUiView {
@@ -94,6 +97,10 @@ class MainWindow : public QWidget, public IUiView {
     [[nodiscard]] QMenu* Menu() const { return menu_; }
     [[nodiscard]] DiagnosticsWindow* Diagnostics() const { return diagnostics_.get(); }
     [[nodiscard]] TrayIcon* Tray() const { return tray_.get(); }
+    // Set while the window lacks the focus and the settings grey it: a greyed picture of the window then
+    // lies over it, taken again at each repaint.
+    [[nodiscard]] bool IsGreyed() const { return greyed_; }
+    [[nodiscard]] QLabel* GreyedPicture() const { return veil_; }
     void ToggleDiagnostics();
     // The menu's Exit and the close box: the exit tip, unless the user declined it, then the phone closes.
     void Exit();
@@ -119,6 +126,12 @@ class MainWindow : public QWidget, public IUiView {
     // Runs a dialog of the menu; a SIP URL that it gives back is dialled.
     void OpenFromMenu(const std::function<std::optional<std::string>()>& open);
     void ShowMinimizeTip();
+    // The display draws again, at once or when the pace of the settings lets it.
+    void Repaint();
+    // Greys the window, or takes the grey away, as its focus and the settings say.
+    void ApplyGreying();
+    void TakeGreyedPicture();
+    void ApplyBackground();
 
     CUiManager& manager_;
     SkinLayout skin_;
@@ -138,6 +151,10 @@ class MainWindow : public QWidget, public IUiView {
     std::unique_ptr<DiagnosticsWindow> diagnostics_;
     std::unique_ptr<TrayIcon> tray_;
     bool refreshQueued_ = false;
+    WindowPaintPace pace_;
+    bool repaintQueued_ = false;
+    bool greyed_ = false;
+    QLabel* veil_ = nullptr;
     // Set while the phone itself minimises the window, at start or for the user's answer: no tip then.
     bool quietMinimize_ = false;
 };

@@ -279,6 +279,11 @@ void CUiManager::LoadUiSettings() {
     for (std::size_t i = 0; i < kUiToggleCount; ++i)
         toggles_[i] = !kToggleKeys[i].empty() && GetSettingBool(kToggleKeys[i], false);
     displayAfterAt_ = GetSettingBool("caller_id_text:DisplayAfterAt", true);
+    paintSettings_.inactiveGreyness = GetSettingInt("settings:InactiveGreyness", 0);
+    paintSettings_.activeIntervalMs =
+        GetSettingInt("settings:DoNotRepaintActiveMoreFrequentlyThanInMilliseconds", 100);
+    paintSettings_.greyIntervalMs =
+        GetSettingInt("settings:DoNotRepaintGreyMoreFrequentlyThanInMilliseconds", 1500);
     allowIgnore_ = GetSettingBool("settings:AllowIgnore", true);
     allowSendToVoiceMail_ = GetSettingBool("settings:AllowSendToVoiceMail", true);
     allowDialUri_ = GetSettingBool("settings:AllowDialURI", true);
@@ -307,6 +312,12 @@ void CUiManager::Refresh() {
     if (view_) view_->Refresh();
 }
 
+void CUiManager::ShowAlternativeBackground(bool shown) {
+    if (alternativeBackground_ == shown) return;
+    alternativeBackground_ = shown;
+    Refresh();
+}
+
 void CUiManager::SetStatus(std::string text) {
     statusText_ = std::move(text);
     Refresh();
@@ -321,6 +332,7 @@ CUiLineRecord* CUiManager::FindOrCreateLineRecord(LineId line, bool findOnly, bo
         return found->second.get();
     }
     if (findOnly) return nullptr;
+    if (http_) http_->OnNewLineRecord(0);
     auto& slot = lines_[line];
     slot = std::make_unique<CUiLineRecord>(line);
     if (select) currentLine_ = line;

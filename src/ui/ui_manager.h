@@ -24,6 +24,7 @@
 #include "ui/dialogs/last_dialed.h"
 #include "ui/ui_line_record.h"
 #include "ui/ui_view.h"
+#include "ui/window_paint_pace.h"
 
 namespace ringwell {
 
@@ -173,6 +174,11 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     // The provider's last balance reply, shown beside the registration state; empty before one came.
     [[nodiscard]] const std::string& GetBalanceText() const { return balanceText_; }
     [[nodiscard]] bool IsConferenceMode() const { return conferenceMode_; }
+    // How the window greys without the focus and how often it may repaint.
+    [[nodiscard]] const WindowPaintSettings& GetPaintSettings() const { return paintSettings_; }
+    // The window's background is the skin's alternative one while this is set.
+    void ShowAlternativeBackground(bool shown);
+    [[nodiscard]] bool IsAlternativeBackgroundShown() const { return alternativeBackground_; }
     [[nodiscard]] std::uint32_t GetSpeakerMeter() const { return speakerMeter_; }
     [[nodiscard]] std::uint32_t GetMicrophoneMeter() const { return microphoneMeter_; }
     [[nodiscard]] LastDialedList& GetLastDialed() { return lastDialed_; }
@@ -297,6 +303,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::string balanceText_;
     bool registered_ = false;
     bool conferenceMode_ = false;
+    WindowPaintSettings paintSettings_;
+    bool alternativeBackground_ = false;
     std::optional<std::uint32_t> lastAudioError_;
     std::uint32_t speakerMeter_ = 0;
     std::uint32_t microphoneMeter_ = 0;

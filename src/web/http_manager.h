@@ -79,6 +79,8 @@ class CHttpManager final : public CVsThreadComponent, public IHttpManager {
     void RequestBalance(const CVsString& userName, const CVsString& password) override;
     void ObtainSessionId(const CVsString& userName, const CVsString& password,
                          const CVsString& targetUrlTemplate) override;
+    // No request of the manager's waits for a line, so a new one changes nothing here.
+    void OnNewLineRecord(std::uint32_t) override {}
 
     // Any thread: the exchange in flight fails now, and no other is started.
     void Abort() { abort_.store(true, std::memory_order_release); }

@@ -410,6 +410,8 @@ const std::vector<ForwardingCase<IHttpManager>>& AllOperations<IHttpManager>() {
                              Sample<CVsString>(3));
          },
          [](I& p) { p.ObtainSessionId(Sample<CVsString>(1), Sample<CVsString>(2), Sample<CVsString>(3)); }},
+        {[] { return Describe("OnNewLineRecord", Sample<std::uint32_t>(1)); },
+         [](I& p) { p.OnNewLineRecord(Sample<std::uint32_t>(1)); }},
     };
     return kCases;
 }

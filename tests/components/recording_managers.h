@@ -525,6 +525,7 @@ class RecordingHttpManager final : public CVsThreadComponent, public IHttpManage
                          const CVsString& targetUrlTemplate) override {
         Record(Describe("ObtainSessionId", userName, password, targetUrlTemplate));
     }
+    void OnNewLineRecord(std::uint32_t value) override { Record(Describe("OnNewLineRecord", value)); }
 
   private:
     ~RecordingHttpManager() override { NoteDestroyed(); }

@@ -253,6 +253,60 @@ TEST_F(MinimizedStartTest, TheSettingStartsTheWindowMinimisedUntilALaterStart) {
     EXPECT_FALSE(window_->isMinimized());
 }
 
+class GreyingTest : public MainWindowFixture {
+  protected:
+    GreyingTest() { startIni_ = "[settings]\nInactiveGreyness=100\n"; }
+};
+
+// Where the settings ask for it, a window that loses the focus is shown as a grey picture of itself,
+// taken again as what it shows changes, and the focus brings the live window back.
+TEST_F(GreyingTest, AWindowWithoutTheFocusIsGreyedUntilItHasItAgain) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    EXPECT_FALSE(window_->IsGreyed());
+    QLabel* picture = window_->GreyedPicture();
+    EXPECT_FALSE(picture->isVisible());
+    // The call key is green in the window and grey in its picture.
+    const QPoint call = window_->Button("call_button")->geometry().center();
+    const QImage live = window_->grab().toImage();
+    const QColor green = live.pixelColor(call * live.devicePixelRatio());
+    EXPECT_NE(green.red(), green.green());
+
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(window_->IsGreyed());
+    ASSERT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->geometry(), window_->rect());
+    const QImage shown = picture->pixmap().toImage();
+    const QColor grey = shown.pixelColor(call * shown.devicePixelRatio());
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    Screenshot(*window_, "greyed_window");
+
+    const qint64 before = picture->pixmap().cacheKey();
+    ui_->UpdateLineState(LineId(1), -1, CallState::IncomingRinging, true);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->pixmap().cacheKey() != before, 5000);
+
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    EXPECT_FALSE(window_->IsGreyed());
+    EXPECT_FALSE(picture->isVisible());
+}
+
+TEST_F(MainWindowTest, TheAlternativeBackgroundIsTheSkinsOwn) {
+    const QColor usual = window_->palette().color(QPalette::Window);
+    EXPECT_EQ(usual, QColor(0xF3, 0xF5, 0xF7));
+    ui_->ShowAlternativeBackground(true);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xE9, 0xEE, 0xF6));
+    ui_->ShowAlternativeBackground(false);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->palette().color(QPalette::Window), usual);
+}
+
 TEST_F(MainWindowTest, EveryButtonHasATipAndAName) {
     for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
@@ -269,6 +323,7 @@ TEST_F(MainWindowTest, TogglesAndSlidersReachTheSipManager) {
     QTest::mouseClick(window_->Button("speaker_button"), Qt::LeftButton);
     LevelSliderWidget* slider = window_->SpeakerSlider();
     ASSERT_TRUE(slider->isVisible());
+    EXPECT_EQ(slider->geometry(), QRect(12, 32, 28, 90)) << "the skin's speaker_background";
     Screenshot(*window_, "speaker_slider");
     QTest::keyClick(slider, Qt::Key_Down);
     EXPECT_EQ(Calls(1), (std::vector<std::string>{"SetSpeakerVolume | u32 91"}));

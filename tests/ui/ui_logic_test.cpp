@@ -15,9 +15,12 @@
 #include "ui/dialogs/language_choice.h"
 #include "ui/dialogs/last_dialed.h"
 #include "ui/dialogs/proxy_page.h"
+#include "ui/skin/greyed_image.h"
 #include "ui/skin/level_slider.h"
+#include "ui/skin/level_slider_layout.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/virtual_key.h"
+#include "ui/window_paint_pace.h"
 
 namespace ringwell::testing {
 namespace {
@@ -222,6 +225,85 @@ TEST(SkinLayoutTest, TheDialPadKeysFillThePadInRowsOfThree) {
                  {'A', {}},
                  {'\0', {}}};
     for (const auto& c : cases) EXPECT_EQ(DialPadKeyRect(skin, c.key), c.rect) << c.key;
+}
+
+// Each slider takes its place from the skin: the track from its background, the bounds and the knob from
+// their own elements, all three as the skin moves them, and the shared hit mask from the track's corner. A
+// skin without a background gives the bounds as the track.
+TEST(SkinLayoutTest, TheSlidersFollowTheSkin) {
+    SkinLayout skin;
+    skin.Load(
+        "[layout]\nspeaker_background=10,20,40,100\nspeaker_area_ce=14,40,30,70\nspeaker_knob_ce=16,40,26,"
+        "9\nslider_hit_mask=5,2,20,10\nmicrophone_background=0,0,0,0\nmicrophone_area_ce=190,50,30,60\n");
+    const LevelSliderLayout speaker = ReadLevelSliderLayout(skin, CSkinSlider::kSpeakerId);
+    EXPECT_EQ(speaker.track, (SkinRect{10, 20, 40, 100}));
+    EXPECT_EQ(speaker.bounds, (SkinRect{4, 20, 30, 70}));
+    EXPECT_EQ(speaker.knob, (SkinRect{6, 20, 26, 9}));
+    EXPECT_EQ(speaker.hitMask, (SkinRect{5, 2, 20, 10}));
+    const LevelSliderLayout microphone = ReadLevelSliderLayout(skin, CSkinSlider::kMicrophoneId);
+    EXPECT_EQ(microphone.track, (SkinRect{190, 50, 30, 60}));
+    EXPECT_EQ(microphone.bounds, (SkinRect{0, 0, 30, 60}));
+
+    // The slider made from it travels the bounds, and only the mask's own pixels put it away.
+    RecordingOwner owner;
+    CSkinSlider slider(owner, CSkinSlider::kSpeakerId);
+    slider.Create(
+        speaker.bounds, speaker.knob, {0, 0, speaker.track.width, speaker.track.height},
+        [mask = speaker.hitMask](std::int32_t x, std::int32_t y) {
+            return mask.Contains({x, y});
+        },
+        1, 200);
+    slider.SetValue(1, false);
+    EXPECT_EQ(slider.Knob().y, 20 + 70 - 9);
+    EXPECT_TRUE(slider.OnButtonDown({30, 5})) << "right of the mask: a step up";
+    EXPECT_TRUE(slider.IsVisible());
+    EXPECT_EQ(slider.GetValue(), 10u);
+    EXPECT_TRUE(slider.OnButtonDown({6, 5}));
+    EXPECT_FALSE(slider.IsVisible());
+
+    // The built-in skin keeps the pop-up it always had: a 12-pixel cap over a travel of 76 pixels.
+    SkinLayout builtIn;
+    builtIn.Load("");
+    const LevelSliderLayout standard = ReadLevelSliderLayout(builtIn, CSkinSlider::kMicrophoneId);
+    EXPECT_EQ(standard.track, (SkinRect{200, 32, 28, 90}));
+    EXPECT_EQ(standard.bounds, (SkinRect{0, 14, 28, 76}));
+    EXPECT_EQ(standard.hitMask, (SkinRect{0, 0, 28, 12}));
+}
+
+// The window draws no more often than its interval allows: the active one with the focus, the longer grey
+// one while greyed; and it greys only without the focus, and only where the settings ask.
+TEST(WindowPaintPaceTest, RepaintsWaitForTheirIntervalAndOnlyAnUnfocusedWindowGreys) {
+    WindowPaintSettings settings;
+    WindowPaintPace pace(settings);
+    EXPECT_EQ(pace.DelayMs(5000, false), 0u) << "the first drawing waits for nothing";
+    pace.Drawn(5000);
+    const struct {
+        std::uint64_t now;
+        bool greyed;
+        std::uint64_t delay;
+    } cases[] = {{5000, false, 100}, {5040, false, 60}, {5100, false, 0}, {5400, false, 0},
+                 {5040, true, 1460}, {6499, true, 1},   {6500, true, 0},  {4000, false, 0}};
+    for (const auto& c : cases) EXPECT_EQ(pace.DelayMs(c.now, c.greyed), c.delay) << c.now << " " << c.greyed;
+
+    EXPECT_FALSE(settings.Greys(false)) << "greyness 0 never greys";
+    settings.inactiveGreyness = 40;
+    EXPECT_TRUE(settings.Greys(false));
+    EXPECT_FALSE(settings.Greys(true));
+}
+
+TEST(GreyedImageTest, MovesEachPixelTowardItsBrightnessAndKeepsItsAlpha) {
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(200, 100, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 255, 128));
+    const int grey = qGray(qRgb(200, 100, 0));
+    const QImage none = GreyedImage(image, 0);
+    EXPECT_EQ(none.pixel(0, 0), image.pixel(0, 0));
+    const QImage full = GreyedImage(image, 250);  // beyond 100 is wholly grey
+    EXPECT_EQ(full.pixel(0, 0), qRgba(grey, grey, grey, 255));
+    EXPECT_EQ(qAlpha(full.pixel(1, 0)), 128);
+    const QImage half = GreyedImage(image, 50);
+    EXPECT_EQ(qRed(half.pixel(0, 0)), 200 + (grey - 200) / 2);
+    EXPECT_EQ(qBlue(half.pixel(0, 0)), grey / 2);
 }
 
 class SettingsBackedTest : public SettingsTest {

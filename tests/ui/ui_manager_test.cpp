@@ -254,8 +254,11 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
     ui_->EndLineCall(LineId(1));  // refused unanswered: it cost nothing
     ui_->UpdateLineState(LineId(2), -1, CallState::Connected, false);
     ui_->EndLineCall(LineId(2));
-    ASSERT_TRUE(http->WaitForCalls(2));
-    EXPECT_EQ(http->Texts(), (std::vector<std::string>(2, "RequestBalance | 'alice' | ''")));
+    ASSERT_TRUE(http->WaitForCalls(4));
+    // Each line's first report also makes its display record, which the HTTP manager hears of.
+    EXPECT_EQ(http->Texts(),
+              (std::vector<std::string>{"RequestBalance | 'alice' | ''", "OnNewLineRecord | u32 0",
+                                        "OnNewLineRecord | u32 0", "RequestBalance | 'alice' | ''"}));
 
     ASSERT_TRUE(store_.HasPermanentSetting("general:Domain"));
     ui_->Proxy().ShowBalance(
@@ -264,6 +267,36 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
     EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
     EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
     EXPECT_FALSE(store_.HasPermanentSetting("general:Domain")) << "the provider's answer may unpin a setting";
+    http->UnregisterAll();
+}
+
+// A line's display record is made once, on its first use: only then does the HTTP manager hear of a new
+// line; a look-up that only finds, or that finds one already made, tells nobody. While the phone closes, a
+// record that appears is a call that is hung up at once.
+TEST_F(UiManagerSettingsTest, TellsTheHttpManagerOfEachNewLineRecordAndHangsUpOneMadeWhileClosing) {
+    auto http = MakeComponent<RecordingHttpManager>();
+    http->RegisterAll(owner_.Target());
+    StartWithView();
+    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId::None(), false, true), nullptr);
+    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), true, false), nullptr);
+    CUiLineRecord* made = ui_->FindOrCreateLineRecord(LineId(2), false, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(ui_->GetCurrentLine(), LineId(2));
+    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), false, false), made);
+    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), true, false), made);
+    ASSERT_TRUE(http->WaitForCalls(1));
+
+    ASSERT_TRUE(sip_->WaitForCalls(1));
+    const std::size_t before = sip_->Texts().size();
+    ui_->BeginClose();
+    ASSERT_NE(ui_->FindOrCreateLineRecord(LineId(1), false, false), nullptr);
+    ASSERT_NE(ui_->FindOrCreateLineRecord(LineId(2), false, false), nullptr);
+    ASSERT_TRUE(http->WaitForCalls(2));
+    ASSERT_TRUE(sip_->WaitForCalls(before + 2));
+    const std::vector<std::string> sip = sip_->Texts();
+    EXPECT_EQ(std::vector<std::string>(sip.begin() + static_cast<std::ptrdiff_t>(before), sip.end()),
+              (std::vector<std::string>{"BeginClosing", "HangUp | line 1"}));
+    EXPECT_EQ(http->Texts(), (std::vector<std::string>(2, "OnNewLineRecord | u32 0")));
     http->UnregisterAll();
 }
 

@@ -34,6 +34,7 @@ class HttpManagerProxy final : public ThreadProxy<IHttpManager> {
                          const CVsString& targetUrlTemplate) override {
         Post(&IHttpManager::ObtainSessionId, userName, password, targetUrlTemplate);
     }
+    void OnNewLineRecord(std::uint32_t value) override { Post(&IHttpManager::OnNewLineRecord, value); }
 };
 
 }  // namespace ringwell

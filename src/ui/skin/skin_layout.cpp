@@ -28,9 +28,11 @@ constexpr BuiltInRect kBuiltInRects[] = {
     {"auto_answer_button", {123, 296, 52, 30}}, {"auto_conference_button", {180, 296, 52, 30}},
     {"refuse_button", {8, 332, 108, 28}},       {"forward_button", {124, 332, 108, 28}},
     {"dial_pad", {8, 368, 224, 104}},           {"speaker_button", {12, 100, 24, 24}},
-    {"microphone_button", {204, 100, 24, 24}},  {"speaker_area_ce", {12, 32, 28, 90}},
-    {"speaker_knob_ce", {12, 32, 28, 8}},       {"microphone_area_ce", {200, 32, 28, 90}},
-    {"microphone_knob_ce", {200, 32, 28, 8}},   {"hide_button", {168, 0, 36, 24}},
+    {"microphone_button", {204, 100, 24, 24}},  {"speaker_area_ce", {12, 46, 28, 76}},
+    {"speaker_knob_ce", {12, 46, 28, 8}},       {"microphone_area_ce", {200, 46, 28, 76}},
+    {"microphone_knob_ce", {200, 46, 28, 8}},   {"hide_button", {168, 0, 36, 24}},
+    {"speaker_background", {12, 32, 28, 90}},   {"microphone_background", {200, 32, 28, 90}},
+    {"slider_hit_mask", {0, 0, 28, 12}},
 };
 
 struct BuiltInColour {
@@ -39,10 +41,11 @@ struct BuiltInColour {
 };
 
 constexpr BuiltInColour kBuiltInColours[] = {
-    {"background", 0xF3F5F7},   {"panel", 0xFFFFFF},    {"panel_border", 0xD9DEE3}, {"text", 0x1F2933},
-    {"text_dim", 0x6B7785},     {"accent", 0x2F6FDE},   {"call", 0x2E9E5B},         {"hangup", 0xD64545},
-    {"key", 0xE6EAEE},          {"key_text", 0x1F2933}, {"key_on", 0x2F6FDE},       {"registered", 0x2E9E5B},
-    {"unregistered", 0xB0B8C1}, {"meter", 0x2F6FDE},
+    {"background", 0xF3F5F7},   {"panel", 0xFFFFFF},    {"panel_border", 0xD9DEE3},
+    {"text", 0x1F2933},         {"text_dim", 0x6B7785}, {"accent", 0x2F6FDE},
+    {"call", 0x2E9E5B},         {"hangup", 0xD64545},   {"key", 0xE6EAEE},
+    {"key_text", 0x1F2933},     {"key_on", 0x2F6FDE},   {"registered", 0x2E9E5B},
+    {"unregistered", 0xB0B8C1}, {"meter", 0x2F6FDE},    {"background_alternative", 0xE9EEF6},
 };
 
 bool ParseInt(std::string_view text, std::int32_t& value) {

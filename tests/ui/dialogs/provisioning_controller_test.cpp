@@ -49,6 +49,7 @@ class FakeHttp final : public IHttpManager {
     }
     void RequestBalance(const CVsString&, const CVsString&) override {}
     void ObtainSessionId(const CVsString&, const CVsString&, const CVsString&) override {}
+    void OnNewLineRecord(std::uint32_t) override {}
     std::vector<std::string> calls;
 };
 
