@@ -43,7 +43,9 @@ TEST_F(ReaddedMessageTest, TheFarEndHearsTheMicrophoneAfterAMessageAddedAgainWhi
     ASSERT_TRUE(pulse_.StartRecording(kPeerSink));
     EXPECT_TRUE(pulse_.WaitForRecorded((kMessageSeconds + 3) * kRate, kCallBound, kPeerSink));
     const auto heardByBob = pulse_.StopRecording(kPeerSink);
-    std::ofstream{enough};
+    {
+        const std::ofstream mark(enough);  // its being there ends the adding
+    }
     EXPECT_TRUE(phone_->Process().WaitForOutput("The message is added no more", kCallBound))
         << phone_->Process().Output();
 
