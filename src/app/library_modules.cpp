@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "core/thread/message_tables.h"
 #include "net/socket.h"
 
 namespace ringwell {
@@ -9,8 +10,8 @@ namespace {
 
 std::unique_ptr<LibraryModule> MakeModule(std::size_t index) {
     switch (index) {
-        case 0:  // the core library: its module object explains the core's result codes
-            return std::make_unique<LibraryModule>(
+        case 0: {  // the core library: its module object explains the core's result codes
+            auto core = std::make_unique<LibraryModule>(
                 [](LibraryModule& module) {
                     VsSetInstanceHandle(&module);
                     return true;
@@ -18,6 +19,9 @@ std::unique_ptr<LibraryModule> MakeModule(std::size_t index) {
                 [](LibraryModule& module) {
                     if (VsGetInstanceHandle() == &module) VsSetInstanceHandle(nullptr);
                 });
+            core->SetTables(VsGetMessageCodeTable(), VsGetMessageTextTable());
+            return core;
+        }
         case 1:  // the sockets module
             return std::make_unique<LibraryModule>(
                 [](LibraryModule&) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/start_switches.h"
+#include "core/diagnostics/error_sink.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/critical_section.h"
 #include "core/thread/work_dispatcher.h"
@@ -27,6 +28,8 @@ int RunProgram(int argc, const char* const* argv) {
     application->Shutdown();
     application.reset();
     theApplication.store(nullptr, std::memory_order_release);
+    // Every thread of the phone has ended: the sink is let go, and writes out what it kept.
+    VsUnloadErrorSinks();
     return code;
 }
 

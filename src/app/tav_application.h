@@ -80,6 +80,8 @@ class CTavApplication final : public CVsApplication {
 
     // Reads the switches into the object; the first step of the run routine.
     void ApplySwitches(std::span<const std::string> arguments);
+    // Every manager of the phone as the start-up makes it, in the order of making.
+    [[nodiscard]] std::vector<ManagerStartup> StartupList();
 
   protected:
     int OnMain(std::span<const std::string> arguments) override;
@@ -102,7 +104,6 @@ class CTavApplication final : public CVsApplication {
     static void WatchTheEnd();
     int RunUiLoop();
     void OnForwardedBytes(const std::string& bytes);
-    [[nodiscard]] std::vector<ManagerStartup> StartupList();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeUiManager();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeSipManager();
     [[nodiscard]] ComponentPtr<CVsThreadComponent> MakeNatManager();

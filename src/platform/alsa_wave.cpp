@@ -31,8 +31,9 @@ class AlsaWaveOut final : public WaveOut {
         return pcm_.Open(deviceId, SND_PCM_STREAM_PLAYBACK, rate, kOutputBufferMilliseconds);
     }
 
-    WaveResult Write(std::span<const std::int16_t> samples) override {
-        if (!pcm_.IsOpen()) return WaveResult::Failed;
+    WaveWritten Write(std::span<const std::int16_t> samples) override {
+        if (!pcm_.IsOpen()) return WaveWritten{.result = WaveResult::Failed};
+        WaveWritten written;
         bool recovered = false;
         while (!samples.empty()) {
             const snd_pcm_sframes_t taken = snd_pcm_writei(pcm_.handle(), samples.data(), samples.size());
@@ -47,15 +48,19 @@ class AlsaWaveOut final : public WaveOut {
             if (taken < 0) {
                 // An underrun leaves the stream stopped with everything played; it starts again with
                 // these samples.
-                if (recovered || !pcm_.Recover(static_cast<int>(taken))) return WaveResult::Failed;
+                if (recovered || !pcm_.Recover(static_cast<int>(taken))) {
+                    written.result = WaveResult::Failed;
+                    return written;
+                }
                 recovered = true;
                 played_ = written_;
                 continue;
             }
             written_ += static_cast<std::uint64_t>(taken);
+            written.samples += static_cast<std::size_t>(taken);
             samples = samples.subspan(static_cast<std::size_t>(taken));
         }
-        return WaveResult::Ok;
+        return written;
     }
 
     std::uint32_t Queued() override {

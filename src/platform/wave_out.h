@@ -3,6 +3,7 @@
 // caller's fill is the whole playout delay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,13 @@ enum class WaveResult {
     Failed,        // any other failure
 };
 
+// What a write did: how it went, and how many of the samples the device took. A device that is full takes
+// fewer than it was given, and the rest is not played.
+struct WaveWritten {
+    WaveResult result = WaveResult::Ok;
+    std::size_t samples = 0;
+};
+
 // The device id of the system's default device; numbered devices count from 0.
 inline constexpr int kDefaultWaveDevice = -1;
 
@@ -29,9 +37,9 @@ class WaveOut {
     virtual ~WaveOut() = default;
 
     virtual WaveResult Open(int deviceId, std::uint32_t rate) = 0;
-    // Queues the samples behind those already queued. An underrun is recovered from first, so the samples
-    // then start a fresh stream.
-    virtual WaveResult Write(std::span<const std::int16_t> samples) = 0;
+    // Queues the samples behind those already queued, as many as there is room for. An underrun is
+    // recovered from first, so the samples then start a fresh stream.
+    virtual WaveWritten Write(std::span<const std::int16_t> samples) = 0;
     // Samples written and not yet played.
     [[nodiscard]] virtual std::uint32_t Queued() = 0;
     // The most that can be queued; a write beyond it is cut short.

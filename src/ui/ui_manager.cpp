@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -102,18 +101,6 @@ std::string CodecName(PayloadType type) {
         default:
             return "#" + std::to_string(ToCode(type));
     }
-}
-
-std::string FormatDuration(std::uint64_t milliseconds) {
-    const std::uint64_t seconds = milliseconds / 1000;
-    char text[32];
-    if (seconds >= 3600)
-        std::snprintf(text, sizeof text, "%u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
-                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-    else
-        std::snprintf(text, sizeof text, "%u:%02u", static_cast<unsigned>(seconds / 60),
-                      static_cast<unsigned>(seconds % 60));
-    return text;
 }
 
 // The DTMF event code of a dial-pad key.
@@ -384,8 +371,8 @@ std::string CUiManager::LineStateText(const CUiLineRecord& record) const {
 
 std::string CUiManager::CallTimeText(const CUiLineRecord& record) const {
     if (record.startTick == 0) return record.duration;
-    const std::uint64_t end = record.endTick != 0 ? record.endTick : Now();
-    return FormatDuration(end >= record.startTick ? end - record.startTick : 0);
+    // The call's duration as the call lists show it.
+    return FormatElapsedCallTime(record.startTick, record.endTick != 0 ? record.endTick : Now());
 }
 
 std::string CUiManager::AccountDomain() const { return GetSetting("general:Domain", "").str(); }

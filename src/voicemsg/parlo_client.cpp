@@ -419,15 +419,14 @@ void ParloClient::OnListEnd() {
 }
 
 std::list<ParloItem>::iterator ParloClient::NextToFetch() {
-    return std::ranges::find_if(items_,
-                                [](const ParloItem& item) { return !item.IsComplete() && !item.passedOver; });
+    return std::ranges::find_if(items_, [](const ParloItem& item) { return !item.IsComplete(); });
 }
 
 void ParloClient::RequestNextChunk() {
     if (state_ != ParloState::LoggedIn || !listComplete_ || items_.empty()) return;
     const auto next = NextToFetch();
     if (next == items_.end()) {
-        // Everything is cached, or was passed over: the server is left alone for the next hour.
+        // Everything is cached: the server is left alone for the next hour.
         SendUsageReports();
         backOff_ = Now();
         Reconnect();
@@ -459,11 +458,6 @@ void ParloClient::RequestNextChunk() {
     SendMessage(request);
 }
 
-void ParloClient::PassOver(ParloItem& item) {
-    item.Abort();
-    item.passedOver = true;
-}
-
 void ParloClient::OnChunk(const ParloDownloadData& message) {
     if (state_ != ParloState::LoggedIn) {
         Reconnect();
@@ -477,9 +471,7 @@ void ParloClient::OnChunk(const ParloDownloadData& message) {
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(message.data.data()),
                                              message.data.size());
     if (message.status != 0 || data.empty() || std::uint64_t{item.received} + data.size() > item.size) {
-        // Asking again would get the same answer, and every other item would wait behind this one.
-        PassOver(item);
-        RequestNextChunk();
+        // The chunk is dropped; what was written so far stays, and the next tick asks for the same range.
         return;
     }
     if (!item.file) {
@@ -491,16 +483,16 @@ void ParloClient::OnChunk(const ParloDownloadData& message) {
         }
         item.frame.clear();
         item.file.reset(std::fopen(item.path.c_str(), "wb"));
+        // A file that cannot be made, written, closed or renamed loses the item's download; the next tick
+        // fetches it again from its start.
         if (!item.file) {
-            PassOver(item);
-            RequestNextChunk();
+            item.Abort();
             return;
         }
         item.decoder.emplace();
     }
     if (!FeedChunk(item, data)) {
-        PassOver(item);
-        RequestNextChunk();
+        item.Abort();
         return;
     }
     item.received += static_cast<std::uint32_t>(data.size());
@@ -543,16 +535,14 @@ void ParloClient::Finish(std::list<ParloItem>::iterator it) {
     ParloItem& item = *it;
     std::FILE* file = item.file.release();
     if (std::fclose(file) != 0) {
-        PassOver(item);
-        RequestNextChunk();
+        item.Abort();
         return;
     }
     const std::string cached = ItemPath(item.id, true);
     std::error_code error;
     std::filesystem::rename(item.path, cached, error);
     if (error) {
-        PassOver(item);
-        RequestNextChunk();
+        item.Abort();
         return;
     }
     item.decoder.reset();

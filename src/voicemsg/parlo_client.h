@@ -95,7 +95,6 @@ class ParloClient {
     void SendUsageReports();
     bool FeedChunk(ParloItem& item, std::span<const std::uint8_t> data);
     void Finish(std::list<ParloItem>::iterator item);
-    void PassOver(ParloItem& item);
     void MarkCached(std::list<ParloItem>::iterator item, const std::string& path);
     void RaiseItemEvents(const ParloItem& item);
     void Insert(ParloItem item);

@@ -36,9 +36,6 @@ struct ParloItem {
     std::uint32_t received = 0;  // encoded bytes fetched, or kComplete once cached
     bool inFlight = false;
     Guid requestId;
-    // Refused by the server, oversized, or not decodable or writable here: the other items go first, and
-    // the item is tried again when the server lists it anew.
-    bool passedOver = false;
     std::vector<std::uint8_t> frame;  // encoded bytes short of a whole frame
     ParloFile file;
     std::string path;

@@ -189,7 +189,7 @@ TEST_F(UiManagerTest, AnEndedCallShowsItsLengthUntilTheLinesNextCall) {
     clock_.Advance(5000);
     const CUiLineRecord* record = ui_->FindLine(LineId(2));
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(ui_->CallTimeText(*record), "1:05");
+    EXPECT_EQ(ui_->CallTimeText(*record), "00:01:05");
     ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
     EXPECT_EQ(ui_->CallTimeText(*record), "") << "a ringing call showed the last call's length";
 }

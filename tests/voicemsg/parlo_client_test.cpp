@@ -284,25 +284,48 @@ TEST_F(ParloClientTest, CutInMidDownloadLeavesNoHalfFileAndFetchesAgain) {
     EXPECT_EQ(fs::file_size(Cache() / (GuidToString(Id(1)) + ".vox")), 3200U);
 }
 
-TEST_F(ParloClientTest, HostileItemsArePassedOverAndTheRestIsFetched) {
+// A refused, empty or oversized chunk is dropped: what was written stays, and the next tick asks for the same
+// range again.
+TEST_F(ParloClientTest, ADroppedChunkKeepsThePartialFileAndItsRangeIsAskedForAgain) {
+    client->SetThrottled(true);
     client->Start();
     LogIn();
     const auto gsm = GsmItem();
-    const auto size = static_cast<std::uint32_t>(gsm.size());
-    // Higher priority goes first: the refused, the oversized and the undecodable item come before the good
-    // one.
-    List({Entry(1, 1, size, 9), Entry(2, 1, size, 8), Entry(3, 1, size, 7), Entry(4, 1, size, 1)});
-    ASSERT_TRUE(Serve(gsm, 5));                              // refused
-    ASSERT_TRUE(Serve(gsm, 0, 10));                          // more than the item's size
-    ASSERT_TRUE(Serve(std::vector<std::uint8_t>(size, 0)));  // not GSM at all
+    List({Entry(1, 1, static_cast<std::uint32_t>(gsm.size()))});
+    ASSERT_TRUE(Serve(gsm));  // 200 of 330 bytes
+    const std::string partial = GuidToString(Id(1)) + ".voxtmp";
+    const auto lastOffset = [this] {
+        ParloDownloadRequest request;
+        const auto asked = connection.OfType(ParloDownloadRequest::kTypeId);
+        if (asked.empty() || !request.CheckBody(asked.back().fields)) return std::optional<std::uint32_t>();
+        request.ReadBody(asked.back().fields);
+        return std::optional<std::uint32_t>(request.offset);
+    };
+    const struct {
+        std::uint32_t status;
+        std::size_t extra;
+        bool empty;
+    } dropped[] = {{5, 0, false}, {0, 10, false}, {0, 0, true}};
+    for (const auto& chunk : dropped) {
+        clock.Advance(2001);
+        client->OnTimer();
+        ASSERT_EQ(lastOffset(), 200U);
+        ASSERT_TRUE(Serve(chunk.empty ? std::vector<std::uint8_t>(200) : gsm, chunk.status, chunk.extra));
+        EXPECT_TRUE(connection.OfType(ParloDownloadRequest::kTypeId).empty())
+            << "asked again before the tick";
+        EXPECT_EQ(client->GetItems().front().received, 200U);
+        EXPECT_EQ(CacheFiles(), std::vector<std::string>{partial});
+    }
+    clock.Advance(2001);
+    client->OnTimer();
     ASSERT_TRUE(Serve(gsm));
-    EXPECT_EQ(CacheFiles(), std::vector<std::string>{GuidToString(Id(4)) + ".vox"});
-    ASSERT_EQ(events.items.size(), 1U);
-    EXPECT_EQ(events.items[0].id, Id(4));
-    EXPECT_EQ(client->GetState(), ParloState::Disconnected);
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{GuidToString(Id(1)) + ".vox"});
+    EXPECT_EQ(fs::file_size(Cache() / (GuidToString(Id(1)) + ".vox")), 3200U);
 }
 
-TEST_F(ParloClientTest, FullDiskLeavesNoPartialFile) {
+// Audio that does not decode, or a file that cannot be written, loses the download: no partial file is
+// left, and the next tick fetches the item again from its start, before the items behind it.
+TEST_F(ParloClientTest, AFailedDecodeOrWriteStartsTheItemOverOnTheNextTick) {
     client->Start();
     LogIn();
     const auto gsm = GsmItem();
@@ -311,12 +334,24 @@ TEST_F(ParloClientTest, FullDiskLeavesNoPartialFile) {
     List({Entry(1, 1, size, 5), Entry(2, 1, size, 1)});
     EXPECT_TRUE(connection.OfType(ParloDownloadRequest::kTypeId).empty());  // waits for room
     freeBytes = 1ULL << 40;
-    fs::create_directories(Cache());
+    client->OnTimer();
+    ASSERT_TRUE(Serve(std::vector<std::uint8_t>(size, 0)));  // not GSM at all
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(connection.OfType(ParloDownloadRequest::kTypeId).empty());
+
     fs::create_symlink("/dev/full", Cache() / (GuidToString(Id(1)) + ".voxtmp"));
     client->OnTimer();
     ASSERT_TRUE(Serve(gsm));  // every write fails
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(events.items.empty());
+
+    client->OnTimer();
     ASSERT_TRUE(Serve(gsm));
-    EXPECT_EQ(CacheFiles(), std::vector<std::string>{GuidToString(Id(2)) + ".vox"});
+    ASSERT_TRUE(Serve(gsm));
+    EXPECT_EQ(CacheFiles(),
+              (std::vector<std::string>{GuidToString(Id(1)) + ".vox", GuidToString(Id(2)) + ".vox"}));
+    ASSERT_EQ(events.items.size(), 2U);
+    EXPECT_EQ(events.items[0].id, Id(1));
 }
 
 TEST_F(ParloClientTest, FreeSpaceRuleHoldsForHugeItems) {

@@ -9,6 +9,7 @@
 #include "core/diagnostics/error_module.h"
 #include "core/diagnostics/error_sink.h"
 #include "core/diagnostics/vs_trace.h"
+#include "core/text/text_utilities.h"
 
 namespace ringwell {
 namespace {
@@ -23,8 +24,8 @@ std::optional<std::string> LookUpMessage(std::uint32_t code, const IVsErrorModul
         if (auto message = core->MessageForCode(code)) return message;
     }
     if (VsIsSystemErrorCode(code)) {
-        auto text = VsSystemErrorText(static_cast<int>(code & 0xFFFFU));
-        if (!text.empty()) return text;
+        const CVsString text = VsGetSystemErrorText(static_cast<int>(code & 0xFFFFU));
+        if (!text.IsEmpty()) return text.str();
     }
     return std::nullopt;
 }

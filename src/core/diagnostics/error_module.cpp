@@ -1,7 +1,6 @@
 #include "core/diagnostics/error_module.h"
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 namespace ringwell {
@@ -30,12 +29,6 @@ void VsSetApplicationName(std::string_view name) {
 std::string VsGetApplicationName() {
     std::lock_guard guard(nameLock);
     return ApplicationName();
-}
-
-std::string VsSystemErrorText(int error) {
-    // The description, unlike strerror's text, does not follow the locale.
-    const char* text = ::strerrordesc_np(error);
-    return text ? std::string(text) : std::string();
 }
 
 }  // namespace ringwell

@@ -27,7 +27,4 @@ void VsSetCoreErrorModule(const IVsErrorModule* module);
 void VsSetApplicationName(std::string_view name);
 [[nodiscard]] std::string VsGetApplicationName();
 
-// The system's English text for an errno value, independent of the locale; empty when it has none.
-[[nodiscard]] std::string VsSystemErrorText(int error);
-
 }  // namespace ringwell

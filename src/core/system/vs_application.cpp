@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/diagnostics/error_sink.h"
+#include "core/text/text_utilities.h"
 
 namespace ringwell {
 namespace {
@@ -67,16 +68,15 @@ void CVsApplication::SetTables(std::span<const VsMessageCode> codes, std::span<c
     texts_ = texts;
 }
 
-std::optional<std::string> CVsApplication::GetText(std::uint32_t id) const {
-    if (id == 0) return std::nullopt;  // the number of a table's ending pair names no text
-    if (auto text = VsFindMessageText(texts_, id)) return std::string(*text);
-    return std::nullopt;
-}
-
 std::optional<std::string> CVsApplication::MessageForCode(std::uint32_t code) const {
     if (code == 0) return std::nullopt;
-    if (auto id = VsFindMessageId(codes_, code)) return GetText(*id);
-    return std::nullopt;
+    const std::optional<std::uint32_t> id = VsFindMessageId(codes_, code);
+    // The number of a table's ending pair names no text.
+    if (!id || *id == 0) return std::nullopt;
+    bool found = false;
+    CVsString text = VsLoadResourceString(this, *id, &found);
+    if (!found) return std::nullopt;
+    return std::move(text.str());
 }
 
 std::string CVsApplication::GetModuleString() {
@@ -95,15 +95,6 @@ CVsApplication* VsSetInstanceHandle(CVsApplication* module) {
     currentModule.store(module, std::memory_order_release);
     VsSetCoreErrorModule(module);
     return module;
-}
-
-std::string VsGetModuleText(std::uint32_t id) {
-    if (const CVsApplication* module = VsGetInstanceHandle()) {
-        if (auto text = module->GetText(id)) return *text;
-    }
-    // Before start-up (and in tools that make no module object) the core library's own table answers.
-    if (auto text = VsFindMessageText(VsGetMessageTextTable(), id)) return std::string(*text);
-    return {};
 }
 
 int VsRunMainArgs(CVsApplication* application, int argc, const char* const* argv, bool skipFirst) {

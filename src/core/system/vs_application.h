@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "core/diagnostics/error_module.h"
+#include "core/text/text_source.h"
 #include "core/thread/message_tables.h"
 
 namespace ringwell {
 
-class CVsApplication : public IVsErrorModule {
+class CVsApplication : public IVsErrorModule, public IVsTextSource {
   public:
     static constexpr int kShowNormal = 5;
 
     CVsApplication();
     CVsApplication(const CVsApplication&) = delete;
     CVsApplication& operator=(const CVsApplication&) = delete;
-    virtual ~CVsApplication() = default;
+    ~CVsApplication() override = default;
 
     // A program: the argument vector exactly as the system gave it (the program's name first, which Run
     // leaves out), never joined and split again. The module path is the running executable.
@@ -45,10 +46,13 @@ class CVsApplication : public IVsErrorModule {
     // The core library's module object gets VsGetMessageCodeTable and VsGetMessageTextTable. The tables
     // are constant data that outlive the object.
     void SetTables(std::span<const VsMessageCode> codes, std::span<const VsMessageText> texts);
-    // The text of a number from the text table.
-    [[nodiscard]] std::optional<std::string> GetText(std::uint32_t id) const;
     // The text of the code's number: the module's own explanation of a result code.
     [[nodiscard]] std::optional<std::string> MessageForCode(std::uint32_t code) const override;
+    // A module carries no texts of its own beside its table, which VsLoadResourceString reads.
+    [[nodiscard]] std::optional<CVsString> LoadResourceText(std::uint32_t) const override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::span<const VsMessageText> GetTextTable() const override { return texts_; }
 
     [[nodiscard]] const std::string& GetModulePath() const { return modulePath_; }
     [[nodiscard]] const std::string& GetProgramName() const { return programName_; }
@@ -90,10 +94,6 @@ class CVsApplication : public IVsErrorModule {
 // makes it the module whose tables explain the core library's errors.
 [[nodiscard]] CVsApplication* VsGetInstanceHandle();
 CVsApplication* VsSetInstanceHandle(CVsApplication* module);
-
-// The text of a number for the core library's reports: from the current module object, else from the
-// core library's own table.
-[[nodiscard]] std::string VsGetModuleText(std::uint32_t id);
 
 // Runs an application over an argument vector: Main with it, less its first entry when asked. -1 without
 // an application.

@@ -16,6 +16,7 @@
 #include "core/system/vs_application.h"
 #include "core/text/ascii.h"
 #include "core/text/path.h"
+#include "core/text/text_utilities.h"
 
 namespace ringwell {
 namespace {
@@ -48,9 +49,26 @@ enum class Text : std::uint32_t {
 };
 constexpr std::uint32_t kFileTimesNoFileCode = 0x830A0004;
 
+// Before start-up, and in tools that make no module object, the core library's own table gives the texts.
+class CoreTexts final : public IVsTextSource {
+  public:
+    [[nodiscard]] std::optional<CVsString> LoadResourceText(std::uint32_t) const override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::span<const VsMessageText> GetTextTable() const override {
+        return VsGetMessageTextTable();
+    }
+};
+
+const IVsTextSource& ReportTexts() {
+    static const CoreTexts core;
+    if (const CVsApplication* module = VsGetInstanceHandle()) return *module;
+    return core;
+}
+
 // The text with each "%s" filled in turn. The texts are data, so they are never used as a printf format.
 std::string Fill(Text id, std::initializer_list<std::string_view> arguments) {
-    const std::string format = VsGetModuleText(static_cast<std::uint32_t>(id));
+    const std::string format = VsLoadResourceString(&ReportTexts(), static_cast<std::uint32_t>(id)).str();
     std::string out;
     auto next = arguments.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {

@@ -39,7 +39,7 @@ CVsString VsLoadResourceString(const IVsTextSource* module, std::uint32_t id, bo
         if (found) *found = true;
         return std::move(*text);
     }
-    for (const VsTextEntry& entry : module->GetTextTable()) {
+    for (const VsMessageText& entry : module->GetTextTable()) {
         if (entry.id == 0) break;
         if (entry.id == id) {
             if (found) *found = true;
@@ -50,10 +50,10 @@ CVsString VsLoadResourceString(const IVsTextSource* module, std::uint32_t id, bo
 }
 
 CVsString VsGetSystemErrorText(int code) {
-    // A number the system has no name for has no message either, only an "Unknown error" filler.
-    if (strerrorname_np(code) == nullptr) return {};
-    char buffer[256];
-    return CVsString(strerror_r(code, buffer, sizeof buffer));
+    // The description, unlike strerror's text, does not follow the locale; a number the system has no
+    // name for has none.
+    const char* text = ::strerrordesc_np(code);
+    return text ? CVsString(text) : CVsString();
 }
 
 bool VsHexToBytes(std::string_view text, std::span<std::uint8_t> output) {

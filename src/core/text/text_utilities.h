@@ -17,7 +17,8 @@ namespace ringwell {
 [[nodiscard]] CVsString VsLoadResourceString(const IVsTextSource* module, std::uint32_t id,
                                              bool* found = nullptr);
 
-// The system's message for an error number (an errno value); empty for a number it does not know.
+// The system's English message for an error number (an errno value), whatever the locale; empty for a
+// number it does not know.
 [[nodiscard]] CVsString VsGetSystemErrorText(int code);
 
 // The number at the front of a text, as atol reads it in the "C" locale: blanks, an optional sign, then

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/text/text_source.h"
+
 namespace ringwell {
 
 // Result codes: the system's general ones and the core library's object-state and file facilities.
@@ -18,11 +20,6 @@ inline constexpr std::uint32_t kVsObjectDejaVu = 0x83980003;
 inline constexpr std::uint32_t kVsUnableToExpand = 0x830A0001;
 inline constexpr std::uint32_t kVsUnableToLookupFile = 0x830A0003;
 inline constexpr std::uint32_t kVsCannotObtainFileTimes = 0x830A0004;
-
-struct VsMessageText {
-    std::uint32_t id;
-    std::string_view text;  // "%s" is filled with a path by the caller
-};
 
 struct VsMessageCode {
     std::uint32_t code;

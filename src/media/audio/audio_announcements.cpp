@@ -52,7 +52,7 @@ VoiceMessage* CAudioManager::ChooseMessage(MessageKind kind) {
     for (VoiceMessage& message : messages_) {
         if (message.type() == VoiceMessage::kNeverDrawn || message.remaining(kind) == 0) continue;
         const std::uint64_t share = static_cast<std::uint64_t>(message.weight()) + 1;
-        if (draw < share) return message.Load() ? &message : nullptr;
+        if (draw < share) return &message;
         draw -= share;
     }
     return nullptr;
@@ -61,7 +61,23 @@ VoiceMessage* CAudioManager::ChooseMessage(MessageKind kind) {
 bool CAudioManager::StartAnnouncement(AudioLine& line, MessageKind kind) {
     VoiceMessage* message = ChooseMessage(kind);
     if (!message) return false;
-    line.announcement = LineAnnouncement{message->id(), kind, 0, 0};
+    line.announcement =
+        LineAnnouncement{.message = message->id(), .kind = kind, .samples = message->samples()};
+    if (!message->IsLoaded()) ReadMessage(*message);
+    return true;
+}
+
+bool CAudioManager::NextAnnouncementBlock(AudioLine& line, AnnouncementSide side,
+                                          std::span<std::int16_t> out) {
+    if (!line.announcement || !line.announcement->IsReady()) return false;
+    LineAnnouncement& playing = *line.announcement;
+    const bool speaker = side == AnnouncementSide::Speaker;
+    bool& done = speaker ? playing.speakerDone : playing.sendDone;
+    if (done) return false;
+    if (ReadMessageBlock(playing.samples, speaker ? playing.speakerPosition : playing.sendPosition, out)) {
+        done = true;
+        if (playing.speakerDone && playing.sendDone) FinishAnnouncement(line);
+    }
     return true;
 }
 
@@ -70,18 +86,62 @@ void CAudioManager::FinishAnnouncement(AudioLine& line) {
     if (line.state == CallState::DiallingBeforeInvite && sip_) sip_->OnLineAnnouncementDone(line.id);
 }
 
+void CAudioManager::ReadMessage(const VoiceMessage& message) {
+    if (std::find(reading_.begin(), reading_.end(), message.id()) != reading_.end()) return;
+    reading_.push_back(message.id());
+    RunAside([this, id = message.id(), path = message.path()] {
+        VoiceMessage::Samples samples = VoiceMessage::ReadFile(path.view());
+        return [this, id, path, samples = std::move(samples)] { OnMessageRead(id, path, samples); };
+    });
+}
+
+void CAudioManager::OnMessageRead(const Guid& id, const CVsString& path,
+                                  const VoiceMessage::Samples& samples) {
+    std::erase(reading_, id);
+    if (stopping_) return;
+    VoiceMessage* message = FindMessage(id);
+    if (message && message->path() != path) {
+        // The record was replaced meanwhile by one of another file: that file is what plays.
+        ReadMessage(*message);
+        return;
+    }
+    if (message && !message->IsLoaded()) message->SetSamples(samples);
+    for (auto& line : lines_) {
+        if (!line->announcement || line->announcement->message != id || line->announcement->IsReady())
+            continue;
+        // A message that could not be read is as if none had been chosen.
+        if (samples) {
+            line->announcement->samples = samples;
+        } else {
+            FinishAnnouncement(*line);
+        }
+    }
+    if (ringTone_ == id && !ringToneSamples_) {
+        ringToneSamples_ = samples;
+        if (!samples) ringTone_.reset();
+    }
+}
+
 void CAudioManager::LoadRingTone() {
     const std::optional<Guid> id = ParseMessageId(settings_.GetText("parlo:RingTone", "").view());
     VoiceMessage* message = id ? FindMessage(*id) : nullptr;
-    if (!message || !message->Load()) {
+    if (!message) {
         ringTone_.reset();
+        ringToneSamples_.reset();
         return;
     }
     if (ringTone_ != id) {
         phone_.ringTonePosition = 0;
         ring_.ringTonePosition = 0;
+        ringToneSamples_.reset();
     }
     ringTone_ = id;
+    // The same tone goes on with what it played while a record that replaced its own is read again.
+    if (message->IsLoaded()) {
+        ringToneSamples_ = message->samples();
+    } else {
+        ReadMessage(*message);
+    }
 }
 
 void CAudioManager::RunAnnouncementSchedule() {

@@ -40,13 +40,7 @@ void CAudioManager::OnCapturedFrame(std::span<std::int16_t> frame) {
 
     // A digit or an announcement sent in band takes the microphone's place, whatever it heard.
     AudioLine* current = InConferenceMode() ? nullptr : FindLine(current_);
-    bool forced = false;
-    if (current && current->announcement) {
-        if (VoiceMessage* message = FindMessage(current->announcement->message)) {
-            if (message->ReadBlock(current->announcement->sendPosition, frame)) FinishAnnouncement(*current);
-            forced = true;
-        }
-    }
+    bool forced = current && NextAnnouncementBlock(*current, AnnouncementSide::Send, frame);
     if (current && !forced && !current->inBandDigits.empty()) {
         current->inBandDigits.NextBlock(frame, DigitToneBlocks(dtmfToneLength_));
         forced = true;

@@ -10,8 +10,10 @@
 
 namespace ringwell {
 
+using platform::WaveDevices;
 using platform::WaveDirection;
 using platform::WaveResult;
+using platform::WaveWritten;
 
 namespace {
 
@@ -48,53 +50,80 @@ void AudioDevice::ReadDeviceIds(const AudioSettings& settings) {
     microphoneId_ = read(keys_.microphoneId, keys_.microphoneOverride);
 }
 
-std::uint32_t AudioDevice::ChooseRate(WaveDirection direction, std::int32_t deviceId, std::int32_t forced) {
+std::uint32_t AudioDevice::ChooseRate(WaveDevices& devices, WaveDirection direction, std::int32_t deviceId,
+                                      std::int32_t forced) {
     if (forced > 0) return static_cast<std::uint32_t>(forced);
     for (std::uint32_t rate : kProbedRates)
-        if (devices_.SupportsRate(direction, deviceId, rate)) return rate;
+        if (devices.SupportsRate(direction, deviceId, rate)) return rate;
     return kAudioRate;
 }
 
-WaveResult AudioDevice::Open(const AudioSettings& settings, std::uint64_t now) {
-    if (open_) return WaveResult::Ok;
+DeviceOpenRequest AudioDevice::PrepareOpen(const AudioSettings& settings) {
     ReadDeviceIds(settings);
-    if (!devices_.HasDevice(WaveDirection::Output)) return WaveResult::NoDevice;
-    if (!ringDevice_ && !devices_.HasDevice(WaveDirection::Input)) return WaveResult::NoDevice;
+    return DeviceOpenRequest{
+        .speakerId = speakerId_,
+        .microphoneId = microphoneId_,
+        .forcedSpeakerRate = settings.GetInt("settings:ForceSpeakerHzRate", 0),
+        .forcedMicrophoneRate = settings.GetInt("settings:ForceMicrophoneHzRate", 0),
+        .ringDevice = ringDevice_,
+    };
+}
 
-    outConverter_.Reset();
-    inConverter_.Reset();
-    speakerRate_ =
-        ChooseRate(WaveDirection::Output, speakerId_, settings.GetInt("settings:ForceSpeakerHzRate", 0));
-    outConverter_.SetRates(kAudioRate, speakerRate_);
-    if (!ringDevice_) {
-        microphoneRate_ = ChooseRate(WaveDirection::Input, microphoneId_,
-                                     settings.GetInt("settings:ForceMicrophoneHzRate", 0));
-        inConverter_.SetRates(microphoneRate_, kAudioRate);
-        in_ = devices_.NewInput();
-        if (const WaveResult result = in_->Open(microphoneId_, microphoneRate_); result != WaveResult::Ok) {
-            in_.reset();
-            return result;
+OpenedDevices AudioDevice::OpenDevices(WaveDevices& devices, const DeviceOpenRequest& request) {
+    OpenedDevices opened;
+    if (!devices.HasDevice(WaveDirection::Output) ||
+        (!request.ringDevice && !devices.HasDevice(WaveDirection::Input))) {
+        opened.result = WaveResult::NoDevice;
+        return opened;
+    }
+    opened.speakerRate =
+        ChooseRate(devices, WaveDirection::Output, request.speakerId, request.forcedSpeakerRate);
+    if (!request.ringDevice) {
+        opened.microphoneRate =
+            ChooseRate(devices, WaveDirection::Input, request.microphoneId, request.forcedMicrophoneRate);
+        opened.in = devices.NewInput();
+        opened.result = opened.in->Open(request.microphoneId, opened.microphoneRate);
+        if (opened.result != WaveResult::Ok) {
+            opened.in.reset();
+            return opened;
         }
     }
-    out_ = devices_.NewOutput();
-    WaveResult result = out_->Open(speakerId_, speakerRate_);
-    if (result == WaveResult::Ok) {
-        if (echo_) echo_->Restart();
-        nearEndSamples_ = 0;
-        farEndSamples_ = 0;
-        openedAt_ = now;
-        result = out_->Pause();
-        if (result == WaveResult::Ok) result = out_->Restart();
-        if (result == WaveResult::Ok && in_) result = in_->Start();
-    }
+    opened.out = devices.NewOutput();
+    WaveResult result = opened.out->Open(request.speakerId, opened.speakerRate);
+    if (result == WaveResult::Ok) result = opened.out->Pause();
+    if (result == WaveResult::Ok) result = opened.out->Restart();
+    if (result == WaveResult::Ok && opened.in) result = opened.in->Start();
     if (result != WaveResult::Ok) {
-        if (echo_) echo_->Free();
-        if (in_) in_->Close();
-        out_->Close();
-        in_.reset();
-        out_.reset();
-        return result;
+        if (opened.in) opened.in->Close();
+        opened.out->Close();
+        opened.in.reset();
+        opened.out.reset();
     }
+    opened.result = result;
+    return opened;
+}
+
+WaveResult AudioDevice::Adopt(OpenedDevices opened, std::uint64_t now) {
+    if (opened.result != WaveResult::Ok || !opened.out) return opened.result;
+    if (open_ || (!ringDevice_ && !opened.in)) {
+        if (opened.in) opened.in->Close();
+        opened.out->Close();
+        return open_ ? WaveResult::Ok : WaveResult::Failed;
+    }
+    out_ = std::move(opened.out);
+    in_ = std::move(opened.in);
+    speakerRate_ = opened.speakerRate;
+    outConverter_.Reset();
+    inConverter_.Reset();
+    outConverter_.SetRates(kAudioRate, speakerRate_);
+    if (!ringDevice_) {
+        microphoneRate_ = opened.microphoneRate;
+        inConverter_.SetRates(microphoneRate_, kAudioRate);
+    }
+    if (echo_) echo_->Restart();
+    nearEndSamples_ = 0;
+    farEndSamples_ = 0;
+    openedAt_ = now;
     open_ = true;
     idleSince = 0;
     lastAudioOkay = now;
@@ -172,8 +201,8 @@ void AudioDevice::Emit(std::span<std::int16_t> frame,
     onFrame(frame);
 }
 
-WaveResult AudioDevice::Write(std::span<const std::int16_t> block) {
-    if (!open_) return WaveResult::Failed;
+AudioDevice::Written AudioDevice::Write(std::span<const std::int16_t> block) {
+    if (!open_) return Written{.result = WaveResult::Failed, .whole = false};
     std::span<const std::int16_t> samples = block;
     if (speakerRate_ != kAudioRate) {
         converted_.clear();
@@ -181,13 +210,16 @@ WaveResult AudioDevice::Write(std::span<const std::int16_t> block) {
         outConverter_.Convert(block.size() / 8 * perMs + perMs, block, converted_);
         samples = converted_;
     }
+    const WaveWritten written = out_->Write(samples);
+    // Only what the speaker will play can come back as echo.
     if (echo_ && echo_->IsActive()) {
-        for (std::size_t at = 0; at + kEchoPieceSamples <= samples.size(); at += kEchoPieceSamples) {
-            echo_->FarEnd(samples.subspan(at, kEchoPieceSamples));
+        const auto played = samples.first(std::min(written.samples, samples.size()));
+        for (std::size_t at = 0; at + kEchoPieceSamples <= played.size(); at += kEchoPieceSamples) {
+            echo_->FarEnd(played.subspan(at, kEchoPieceSamples));
             farEndSamples_ += kEchoPieceSamples;
         }
     }
-    return out_->Write(samples);
+    return Written{.result = written.result, .whole = written.samples >= samples.size()};
 }
 
 std::uint32_t AudioDevice::Queued() { return open_ ? out_->Queued() : 0; }

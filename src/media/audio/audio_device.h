@@ -33,6 +33,24 @@ struct AudioDeviceKeys {
     std::int32_t defaultId;
 };
 
+// What opening a device record's devices needs, read from the settings on the audio thread.
+struct DeviceOpenRequest {
+    std::int32_t speakerId = platform::kDefaultWaveDevice;
+    std::int32_t microphoneId = platform::kDefaultWaveDevice;
+    std::int32_t forcedSpeakerRate = 0;  // 0: the first rate the device accepts
+    std::int32_t forcedMicrophoneRate = 0;
+    bool ringDevice = false;
+};
+
+// The devices of a record as they were opened and started, or why they were not.
+struct OpenedDevices {
+    platform::WaveResult result = platform::WaveResult::Failed;
+    std::unique_ptr<platform::WaveOut> out;
+    std::unique_ptr<platform::WaveIn> in;
+    std::uint32_t speakerRate = 0;
+    std::uint32_t microphoneRate = 0;
+};
+
 class AudioDevice {
   public:
     // The ring device has no microphone and no echo suppressor.
@@ -41,8 +59,19 @@ class AudioDevice {
 
     // Reads the device ids from the settings; an id of -1 gives way to a non-empty override text.
     void ReadDeviceIds(const AudioSettings& settings);
-    // Opens what this record drives at the rates that the settings force or the devices accept.
-    platform::WaveResult Open(const AudioSettings& settings, std::uint64_t now);
+    // Reads the device ids and the forced rates for an open.
+    [[nodiscard]] DeviceOpenRequest PrepareOpen(const AudioSettings& settings);
+    // Opens and starts what the request names, at the rates that it forces or the devices accept. Opening
+    // may wait on the sound system for long, so the manager runs this on a worker; it touches no record.
+    [[nodiscard]] static OpenedDevices OpenDevices(platform::WaveDevices& devices,
+                                                   const DeviceOpenRequest& request);
+    // Takes over the devices that OpenDevices opened; their result. A record that is open already keeps its
+    // own and closes these.
+    platform::WaveResult Adopt(OpenedDevices opened, std::uint64_t now);
+    // The three at once, for a caller that may wait.
+    platform::WaveResult Open(const AudioSettings& settings, std::uint64_t now) {
+        return Adopt(OpenDevices(devices_, PrepareOpen(settings)), now);
+    }
     void Close();
     [[nodiscard]] bool IsOpen() const { return open_; }
 
@@ -50,8 +79,12 @@ class AudioDevice {
     void Capture(const std::function<void(std::span<std::int16_t>)>& onFrame);
     // How long until the recording holds another whole 100 ms; nothing when nothing records.
     [[nodiscard]] std::optional<std::uint64_t> MillisecondsToNextCapture();
-    // Writes a playout block of 8000 Hz samples.
-    platform::WaveResult Write(std::span<const std::int16_t> block);
+    // Writes a playout block of 8000 Hz samples; whole is false when the device took only part of it.
+    struct Written {
+        platform::WaveResult result = platform::WaveResult::Ok;
+        bool whole = true;
+    };
+    Written Write(std::span<const std::int16_t> block);
     // Device samples written and not yet played, and the most the device holds.
     [[nodiscard]] std::uint32_t Queued();
     [[nodiscard]] std::uint32_t Capacity();
@@ -83,7 +116,8 @@ class AudioDevice {
 
   private:
     [[nodiscard]] std::size_t CaptureChunk() const;
-    std::uint32_t ChooseRate(platform::WaveDirection direction, std::int32_t deviceId, std::int32_t forced);
+    static std::uint32_t ChooseRate(platform::WaveDevices& devices, platform::WaveDirection direction,
+                                    std::int32_t deviceId, std::int32_t forced);
     void Emit(std::span<std::int16_t> frame, const std::function<void(std::span<std::int16_t>)>& onFrame);
 
     platform::WaveDevices& devices_;

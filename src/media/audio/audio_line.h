@@ -24,11 +24,19 @@ namespace ringwell {
 inline constexpr int kConcealerHistorySamples = 960;
 inline constexpr int kConcealerLongestGap = 6000;
 
+// A stored message playing to a line, to the speaker and to the far end at once. The speaker is written
+// ahead of what the microphone sends, so each side reads on to its own end, and the announcement is over
+// once both have.
 struct LineAnnouncement {
     Guid message;
     MessageKind kind = MessageKind::AtStart;
+    VoiceMessage::Samples samples;    // none while the message's file is still being read
     std::size_t speakerPosition = 0;  // block read next for the speaker
     std::size_t sendPosition = 0;     // block read next for the far end
+    bool speakerDone = false;
+    bool sendDone = false;
+
+    [[nodiscard]] bool IsReady() const { return samples != nullptr; }
 };
 
 struct AudioLine {

@@ -8,6 +8,7 @@
 #include "components/manager_names.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/system/vs_random.h"
+#include "core/thread/message_queue.h"
 #include "core/thread/work_dispatcher.h"
 
 namespace ringwell {
@@ -91,6 +92,11 @@ void CAudioManager::BindTargets(ISipManager* sip, ICodecManager* codec, IUiManag
 
 void CAudioManager::Stop() {
     if (stopping_) return;
+    // An open or a read under way ends first; nothing it gives back is taken any more.
+    if (worker_) worker_->Stop();
+    phoneOpening_ = false;
+    ringOpening_ = false;
+    reading_.clear();
     settings_.SetTemporary(kPanicFillKey, phone_.panicFill);
     if (timer_ != 0) Timers().Remove(timer_);
     timer_ = 0;
@@ -105,6 +111,7 @@ void CAudioManager::Stop() {
     current_ = LineId::None();
     loopback_.clear();
     for (VoiceMessage& message : messages_) message.Unload();
+    ringToneSamples_.reset();
 }
 
 void CAudioManager::LoadSettings() {
@@ -238,8 +245,9 @@ void CAudioManager::SetLineState(LineId line, CallState state) {
             break;
         case CallState::DiallingBeforeInvite:
             // The call waits for the announcement to end; without a sound device to play it, it would
-            // wait for ever.
-            if ((!phone_.IsOpen() || !StartAnnouncement(*record, MessageKind::AtStart)) && sip_)
+            // wait for ever. A device that is still opening may yet play it.
+            if (((!phone_.IsOpen() && !phoneOpening_) || !StartAnnouncement(*record, MessageKind::AtStart)) &&
+                sip_)
                 sip_->OnLineAnnouncementDone(line);
             break;
         case CallState::SessionProgress:
@@ -354,15 +362,65 @@ void CAudioManager::ReloadSettings() {
 
 // --- Devices ---
 
+void CAudioManager::RunAside(AudioWorker::Job job) {
+    if (host_.runAside) {
+        host_.runAside(std::move(job));
+        return;
+    }
+    VsWorkTarget here;
+    if (const auto& queue = CVsMessageQueue::ForCurrentThread()) here = VsWorkTarget::ForQueue(queue);
+    if (!worker_) worker_ = std::make_unique<AudioWorker>();
+    // The answer keeps the manager until it has run; a stop drops the jobs that wait.
+    worker_->Submit(
+        [job = std::move(job), keep = ComponentPtr<CAudioManager>(this)]() -> AudioWorker::Answer {
+            AudioWorker::Answer answer = job();
+            return [keep, answer = std::move(answer)] { answer(); };
+        },
+        here);
+}
+
+void CAudioManager::OpenAside(AudioDevice& device, std::function<void(OpenedDevices)> then) {
+    RunAside([request = device.PrepareOpen(settings_), &devices = devices_, then = std::move(then)] {
+        auto opened = std::make_shared<OpenedDevices>(AudioDevice::OpenDevices(devices, request));
+        return [opened, then] { then(std::move(*opened)); };
+    });
+}
+
 void CAudioManager::OpenPhoneDevice() {
     lastOpenAttempt_ = Now();
-    if (stopping_ || !codec_ || !microphoneDetector_ || phone_.IsOpen()) return;
-    const platform::WaveResult result = phone_.Open(settings_, Now());
+    if (stopping_ || !codec_ || !microphoneDetector_ || phone_.IsOpen() || phoneOpening_) return;
+    phoneOpening_ = true;
+    OpenAside(phone_, [this](OpenedDevices opened) { OnPhoneDeviceOpened(std::move(opened)); });
+}
+
+void CAudioManager::OnPhoneDeviceOpened(OpenedDevices opened) {
+    phoneOpening_ = false;
+    if (stopping_) return;
+    const platform::WaveResult result = phone_.Adopt(std::move(opened), Now());
     const std::uint32_t status = DeviceStatusOf(result);
     if (status != lastDeviceStatus_ && status != 0) VsTrace("The sound device could not be opened");
     lastDeviceStatus_ = status;
     if (sip_) sip_->ReportAudioError(status);
-    if (result == platform::WaveResult::Ok) Play(phone_, false);
+    if (result == platform::WaveResult::Ok) {
+        Play(phone_, false);
+    } else {
+        // A call that waits for its announcement before it is placed waits no longer.
+        for (auto& line : lines_)
+            if (line->state == CallState::DiallingBeforeInvite && line->announcement)
+                FinishAnnouncement(*line);
+    }
+    UpdateTick();
+}
+
+void CAudioManager::OnRingDeviceOpened(OpenedDevices opened) {
+    ringOpening_ = false;
+    if (stopping_ || ring_.Adopt(std::move(opened), Now()) != platform::WaveResult::Ok) return;
+    // The ring may have ended while the device opened.
+    if (AnyLineRinging()) {
+        Play(ring_, false);
+    } else {
+        ring_.Close();
+    }
 }
 
 void CAudioManager::ClosePhoneDevice() {
@@ -376,14 +434,15 @@ void CAudioManager::RingCheck() {
         ring_.Close();
         return;
     }
-    if (ring_.IsOpen() || stopping_) return;
+    if (ring_.IsOpen() || ringOpening_ || stopping_) return;
     const std::uint64_t now = Now();
     if (lastRingOpenAttempt_ != 0 && now - lastRingOpenAttempt_ < kOpenRetryMs) return;
     ring_.ReadDeviceIds(settings_);
     // Without a loudspeaker of its own the ring plays on the phone device.
     if (ring_.speakerId() == kNoSeparateDevice || ring_.speakerId() == phone_.speakerId()) return;
     lastRingOpenAttempt_ = now;
-    if (ring_.Open(settings_, now) == platform::WaveResult::Ok) Play(ring_, false);
+    ringOpening_ = true;
+    OpenAside(ring_, [this](OpenedDevices opened) { OnRingDeviceOpened(std::move(opened)); });
 }
 
 void CAudioManager::IdleCheck() {

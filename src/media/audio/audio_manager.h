@@ -25,6 +25,7 @@
 #include "media/audio/audio_line.h"
 #include "media/audio/audio_meters.h"
 #include "media/audio/audio_settings.h"
+#include "media/audio/audio_worker.h"
 #include "media/audio/echo_suppressor.h"
 #include "media/audio/voice_message.h"
 #include "platform/wave_devices.h"
@@ -33,7 +34,8 @@ namespace ringwell {
 
 // What the manager works with. Every member left empty takes the program's own: the system tick, the
 // settings store, the ALSA devices, the Hushwell suppressor, random numbers drawn from a generator seeded
-// once from the system's random source, the process's timer queue.
+// once from the system's random source, the process's timer queue, and a worker thread of the manager's
+// own for what may wait on the outside world, whose answers come back to the audio thread as queued calls.
 struct AudioManagerHost {
     const TickClock* clock = nullptr;
     AudioSettings* settings = nullptr;
@@ -41,6 +43,8 @@ struct AudioManagerHost {
     std::function<std::unique_ptr<EchoSuppressor>()> newEchoSuppressor;
     std::function<std::uint32_t()> random;
     CVsTimerQueue* timers = nullptr;
+    // Runs a job away from the audio thread, and later on the audio thread what it gave back.
+    std::function<void(AudioWorker::Job)> runAside;
 };
 
 class CAudioManager final : public CVsThreadComponent, public IAudioManager {
@@ -87,6 +91,7 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
 
     [[nodiscard]] IAudioManager& Proxy() { return proxy_; }
     [[nodiscard]] bool IsPhoneDeviceOpen() const { return phone_.IsOpen(); }
+    [[nodiscard]] bool IsPhoneDeviceOpening() const { return phoneOpening_; }
     [[nodiscard]] bool IsRingDeviceOpen() const { return ring_.IsOpen(); }
     [[nodiscard]] std::int32_t PanicFill() const { return phone_.panicFill; }
     [[nodiscard]] std::uint32_t LastDeviceStatus() const { return lastDeviceStatus_; }
@@ -138,8 +143,14 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     [[nodiscard]] bool InConferenceMode() const;
     [[nodiscard]] bool AnyLineRinging() const;
 
-    // Devices.
+    // Work that may wait on the outside world, run away from the audio thread (see the host).
+    void RunAside(AudioWorker::Job job);
+
+    // Devices. Opening runs aside; the devices it opened come back to be taken over.
+    void OpenAside(AudioDevice& device, std::function<void(OpenedDevices)> then);
     void OpenPhoneDevice();
+    void OnPhoneDeviceOpened(OpenedDevices opened);
+    void OnRingDeviceOpened(OpenedDevices opened);
     void ClosePhoneDevice();
     void RingCheck();
     void IdleCheck();
@@ -152,8 +163,9 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     bool NextLineBlock(bool fillAllowed, Block& block);
     bool NextConferenceBlock(bool fillAllowed, bool belowConferenceFill,
                              std::optional<std::size_t>& rememberedReady, Block& block);
-    // False when the device failed.
-    bool WriteBlock(AudioDevice& device, Block& block);
+    enum class BlockWritten { Whole, Cut, Failed };
+    // Cut: the device took only part of the block, as it is fuller than it said.
+    BlockWritten WriteBlock(AudioDevice& device, Block& block);
 
     // Tones.
     void ToneForState(CallState state, Block& block);
@@ -172,10 +184,17 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     void Calibrate(std::uint32_t level);
 
     // Messages and announcements.
+    enum class AnnouncementSide { Speaker, Send };
     VoiceMessage* FindMessage(const Guid& id);
     VoiceMessage* ChooseMessage(MessageKind kind);
     bool StartAnnouncement(AudioLine& line, MessageKind kind);
+    // The line's announcement block for one side; false when that side has none to play (none chosen, its
+    // file still being read, or this side at its end already).
+    bool NextAnnouncementBlock(AudioLine& line, AnnouncementSide side, std::span<std::int16_t> out);
     void FinishAnnouncement(AudioLine& line);
+    // Reads the message's file aside; the answer loads the message and starts what waits for it.
+    void ReadMessage(const VoiceMessage& message);
+    void OnMessageRead(const Guid& id, const CVsString& path, const VoiceMessage::Samples& samples);
     void LoadRingTone();
     void RunAnnouncementSchedule();
 
@@ -199,8 +218,11 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     std::uint64_t lastTickMove_ = 0;
     bool stopping_ = false;
 
+    std::unique_ptr<AudioWorker> worker_;
     AudioDevice phone_;
     AudioDevice ring_;
+    bool phoneOpening_ = false;
+    bool ringOpening_ = false;
     std::uint64_t lastOpenAttempt_ = 0;
     std::uint64_t lastRingOpenAttempt_ = 0;
     std::uint32_t lastDeviceStatus_ = 6;  // nothing opened yet
@@ -231,7 +253,9 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
 
     // Messages, announcements and the ring tone.
     std::vector<VoiceMessage> messages_;
+    std::vector<Guid> reading_;  // messages whose files are being read
     std::optional<Guid> ringTone_;
+    VoiceMessage::Samples ringToneSamples_;  // none while its file is being read
     std::uint32_t oneInAtStart_ = 0;
     std::uint32_t oneInAtConnect_ = 0;
     std::uint32_t firstAfterSeconds_ = 0;

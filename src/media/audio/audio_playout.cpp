@@ -52,14 +52,18 @@ void CAudioManager::Play(AudioDevice& device, bool forceShorten) {
     // A block that the device cannot take whole would be cut short and its end lost.
     const std::uint32_t capacity = device.Capacity();
     const std::uint32_t mostBeforeBlock = capacity > blockLength ? capacity - blockLength : 0;
+    // A device fuller than it said takes no more this pass; what it left out of its last block is not
+    // heard, and nothing more is taken from the lines for it.
+    bool full = false;
     for (const bool fillAllowed : {false, true}) {
         const std::uint32_t target =
             std::min(DeviceSamples(fillAllowed ? device.panicFill : idealFillMs_, rate), mostBeforeBlock + 1);
-        while (queued < target && device.IsOpen()) {
+        while (!full && queued < target && device.IsOpen()) {
             Block block{};
             const bool belowConferenceFill = queued < DeviceSamples(conferenceFillMs_, rate);
             if (!ProduceBlock(device, fillAllowed, belowConferenceFill, rememberedReady, block)) break;
-            if (!WriteBlock(device, block)) {
+            const BlockWritten written = WriteBlock(device, block);
+            if (written == BlockWritten::Failed) {
                 // The device has gone (unplugged, or the sound server stopped). It is closed, and the
                 // tick opens it again once one is there, telling the user meanwhile.
                 VsTrace("The sound device stopped working");
@@ -71,6 +75,7 @@ void CAudioManager::Play(AudioDevice& device, bool forceShorten) {
                 }
                 break;
             }
+            full = written == BlockWritten::Cut;
             queued += blockLength;
         }
     }
@@ -105,13 +110,7 @@ bool CAudioManager::NextLineBlock(bool fillAllowed, Block& block) {
         ToneForOtherStates(block);
         return true;
     }
-    if (line->announcement) {
-        if (VoiceMessage* message = FindMessage(line->announcement->message)) {
-            if (message->ReadBlock(line->announcement->speakerPosition, block)) FinishAnnouncement(*line);
-            return true;
-        }
-        line->announcement.reset();
-    }
+    if (NextAnnouncementBlock(*line, AnnouncementSide::Speaker, block)) return true;
     if (!line->localDigits.empty()) {
         if (line->localDigits.NextBlock(block, DigitToneBlocks(dtmfToneLength_)))
             line->digitDiscardBudget = kDigitDiscardSamples;
@@ -174,11 +173,13 @@ bool CAudioManager::NextConferenceBlock(bool fillAllowed, bool belowConferenceFi
     return true;
 }
 
-bool CAudioManager::WriteBlock(AudioDevice& device, Block& block) {
+CAudioManager::BlockWritten CAudioManager::WriteBlock(AudioDevice& device, Block& block) {
     if (pushToTalk_ && pushToTalkSilencesSpeaker_ && talkKey_) block.fill(0);
     if (CVoiceGainControl* gain = device.speakerGain()) gain->Process(block);
     if (!device.isRingDevice()) ApplyVolume(block, speakerVolume_);
-    return device.Write(block) == platform::WaveResult::Ok;
+    const AudioDevice::Written written = device.Write(block);
+    if (written.result != platform::WaveResult::Ok) return BlockWritten::Failed;
+    return written.whole ? BlockWritten::Whole : BlockWritten::Cut;
 }
 
 // --- Tones ---
@@ -227,11 +228,9 @@ void CAudioManager::ToneForOtherStates(Block& block) {
 }
 
 void CAudioManager::RingToneOrRingBack(AudioDevice& device, std::span<std::int16_t> block) {
-    if (ringTone_) {
-        if (VoiceMessage* message = FindMessage(*ringTone_); message && message->IsLoaded()) {
-            message->ReadBlock(device.ringTonePosition, block);
-            return;
-        }
+    if (ringToneSamples_) {
+        ReadMessageBlock(ringToneSamples_, device.ringTonePosition, block);
+        return;
     }
     device.tones().Next(CallTone::RingBack, block);
 }
@@ -259,13 +258,14 @@ void CAudioManager::TestBlock(Block& block) {
             phone_.tones().ComfortNoise(block);
             return;
         case kAudioTestRingTone:
-            if (ringTone_) {
-                if (VoiceMessage* message = FindMessage(*ringTone_); message && message->IsLoaded()) {
-                    if (message->ReadBlock(phone_.ringTonePosition, block)) stopTestPending_ = true;
-                    return;
-                }
+            if (ringToneSamples_) {
+                if (ReadMessageBlock(ringToneSamples_, phone_.ringTonePosition, block))
+                    stopTestPending_ = true;
+                return;
             }
-            stopTestPending_ = true;
+            // A ring tone whose file is still being read is waited for; one that could not be read ends the
+            // test.
+            if (!ringTone_) stopTestPending_ = true;
             phone_.tones().ComfortNoise(block);
             return;
         default:

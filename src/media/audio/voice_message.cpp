@@ -21,29 +21,39 @@ VoiceMessage::VoiceMessage(const VoiceMessageRecord& record)
       remaining_{record.values[2], record.values[3], record.values[4]},
       path_(record.path) {}
 
-bool VoiceMessage::Load() {
-    if (IsLoaded()) return true;
+VoiceMessage::Samples VoiceMessage::ReadFile(std::string_view path) {
     std::string bytes;
-    if (!VsReadWholeFile(path_.view(), bytes)) return false;
+    if (!VsReadWholeFile(path, bytes)) return nullptr;
     const std::size_t usable = bytes.size() / kBlockBytes * kBlockBytes;
-    samples_.resize(usable / sizeof(std::int16_t));
+    if (usable == 0) return nullptr;
+    auto samples = std::make_shared<std::vector<std::int16_t>>(usable / sizeof(std::int16_t));
     // The file holds the samples as they lie in memory on the machines it is made for, little-endian.
-    for (std::size_t i = 0; i < samples_.size(); ++i) {
+    for (std::size_t i = 0; i < samples->size(); ++i) {
         const auto low = static_cast<std::uint8_t>(bytes[2 * i]);
         const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1]);
-        samples_[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+        (*samples)[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
     }
+    return samples;
+}
+
+bool VoiceMessage::Load() {
+    if (!IsLoaded()) SetSamples(ReadFile(path_.view()));
     return IsLoaded();
 }
 
 bool VoiceMessage::ReadBlock(std::size_t& position, std::span<std::int16_t> out) const {
-    const std::size_t blocks = samples_.size() / kAudioBlockSamples;
+    return ReadMessageBlock(samples_, position, out);
+}
+
+bool ReadMessageBlock(const VoiceMessage::Samples& samples, std::size_t& position,
+                      std::span<std::int16_t> out) {
+    const std::size_t blocks = samples ? samples->size() / kAudioBlockSamples : 0;
     if (blocks == 0) {
         std::fill(out.begin(), out.end(), std::int16_t{0});
         return false;
     }
     if (position >= blocks) position = 0;
-    const auto block = std::span(samples_).subspan(position * kAudioBlockSamples, kAudioBlockSamples);
+    const auto block = std::span(*samples).subspan(position * kAudioBlockSamples, kAudioBlockSamples);
     std::copy_n(block.begin(), std::min(block.size(), out.size()), out.begin());
     ++position;
     if (position < blocks) return false;

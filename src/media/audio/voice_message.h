@@ -1,10 +1,12 @@
 // A stored voice message, an announcement or a ring tone that the voice-message client downloaded: its
-// record, and once loaded its samples, read in 100 ms blocks.
+// record, and once loaded its samples, read in 100 ms blocks. The samples are shared and never change, so
+// what plays goes on to its end when the record is replaced or unloaded meanwhile.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -28,10 +30,18 @@ class VoiceMessage {
     // The record's values are, in order: type, weight, and the remaining plays of each kind.
     explicit VoiceMessage(const VoiceMessageRecord& record);
 
-    // Reads the sound file whole; only whole blocks count, and a file without one leaves it unloaded.
+    using Samples = std::shared_ptr<const std::vector<std::int16_t>>;
+
+    // Reads a sound file whole; only whole blocks count, and a file without one gives nothing. It waits
+    // for the disk, so the audio manager runs it on a worker.
+    [[nodiscard]] static Samples ReadFile(std::string_view path);
+    // Loads the samples that ReadFile gave; nothing leaves the message unloaded.
+    void SetSamples(Samples samples) { samples_ = std::move(samples); }
+    // ReadFile and SetSamples at once, for callers that may wait.
     bool Load();
-    void Unload() { samples_.clear(); }
-    [[nodiscard]] bool IsLoaded() const { return !samples_.empty(); }
+    void Unload() { samples_.reset(); }
+    [[nodiscard]] bool IsLoaded() const { return samples_ != nullptr; }
+    [[nodiscard]] const Samples& samples() const { return samples_; }
 
     // Copies the block at `position` into `out` and moves on; after the last block the position returns
     // to 0 and the result is true. An unloaded message reads as silence and never ends.
@@ -43,7 +53,7 @@ class VoiceMessage {
     [[nodiscard]] std::uint32_t remaining(MessageKind kind) const {
         return remaining_[static_cast<std::size_t>(kind)];
     }
-    [[nodiscard]] std::size_t sampleCount() const { return samples_.size(); }
+    [[nodiscard]] std::size_t sampleCount() const { return samples_ ? samples_->size() : 0; }
     [[nodiscard]] const CVsString& path() const { return path_; }
 
   private:
@@ -52,8 +62,13 @@ class VoiceMessage {
     std::uint32_t weight_ = 0;
     std::array<std::uint32_t, 3> remaining_{};
     CVsString path_;
-    std::vector<std::int16_t> samples_;
+    Samples samples_;
 };
+
+// The block of the samples at `position`, as VoiceMessage::ReadBlock reads it; no samples read as silence
+// that never ends.
+bool ReadMessageBlock(const VoiceMessage::Samples& samples, std::size_t& position,
+                      std::span<std::int16_t> out);
 
 // A message id from its text, with or without braces and dashes; nothing when it is not 32 hex digits.
 [[nodiscard]] std::optional<Guid> ParseMessageId(std::string_view text);

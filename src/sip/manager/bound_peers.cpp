@@ -181,8 +181,14 @@ CVsString BoundPeers::UiText(std::string_view key) const { return GetSetting(key
 void BoundPeers::HttpFirewallType(std::uint32_t type) {
     if (http_) http_->SetNatType(false, Firewall(type));
 }
+void BoundPeers::HttpTunnelClosed() {
+    if (http_) http_->SetNatType(true, FirewallType::OpenIp);
+}
 void BoundPeers::TunnelStartDetection() {
     if (tunnel_) tunnel_->RestartNatDetection();
+}
+void BoundPeers::TunnelNoLongerUsed() {
+    if (tunnel_) tunnel_->AutoDetectNetworkSettings(FirewallType::OpenIp);
 }
 void BoundPeers::TunnelSettingsChanged() {
     if (tunnel_) tunnel_->LookupBurrowServer();

@@ -72,7 +72,9 @@ class BoundPeers final : public ISipPeers {
     CVsString UiMessage(std::uint32_t id) const override;
     CVsString UiText(std::string_view key) const override;
     void HttpFirewallType(std::uint32_t type) override;
+    void HttpTunnelClosed() override;
     void TunnelStartDetection() override;
+    void TunnelNoLongerUsed() override;
     void TunnelSettingsChanged() override;
     void TunnelReestablish() override;
     void TunnelSend(std::uint16_t channel, std::uint32_t address, std::uint16_t port,

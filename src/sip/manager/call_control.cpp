@@ -110,6 +110,11 @@ const std::vector<std::uint8_t>& CallControl::EnabledFor(const CSipLine& line) c
     return line.ownCodecs ? *line.ownCodecs : manager_.Codecs().enabled;
 }
 
+bool CallControl::HasSeveralCodecsEnabled(std::optional<LineId> line) const {
+    const CSipLine* found = line ? FindLine(*line) : nullptr;
+    return HasTwoEnabledCodecs(found ? EnabledFor(*found) : manager_.Codecs().enabled);
+}
+
 CSipLine& CallControl::MakeLine(LineId line, std::uint32_t account, std::optional<CVsString> callId) {
     const std::size_t codecs = manager_.Codecs().codecs.size();
     std::unique_ptr<CSipLine> made;

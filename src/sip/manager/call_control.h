@@ -72,6 +72,9 @@ class CallControl {
     [[nodiscard]] bool IsEstablished(const CVsString& callId) const;
 
     [[nodiscard]] CSipLine* FindLine(LineId line) const;
+    // True when at least two codecs are enabled for the line's call, by its own list, or by the phone's
+    // when no line is given, the line does not exist or its call has no list of its own.
+    [[nodiscard]] bool HasSeveralCodecsEnabled(std::optional<LineId> line = std::nullopt) const;
     [[nodiscard]] CSipLine* FindByCallId(const CVsString& callId) const;
     [[nodiscard]] bool HasFreeLine() const;
     // True while a line still holds a call, ending ones included.

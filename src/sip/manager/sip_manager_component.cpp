@@ -46,6 +46,8 @@ class CSipManagerComponent::ServerWire final : public ISipWire {
                  std::vector<std::uint8_t> data) override {
         server_.WriteTo(id, destination, std::move(data));
     }
+    // The sink holds the manager; once it is let go, a socket opened later has no one to report to.
+    void DropSink() { sink_.reset(); }
 
   private:
     CVsConnectionServer& server_;
@@ -158,6 +160,8 @@ std::int32_t CSipManagerComponent::OnStop(std::uint32_t phase) {
         watcher_ = nullptr;
         if (lookups_) lookups_->Stop();
         if (sip_) sip_->Stop();
+        // The sink proxy holds the manager, which holds the wire: letting it go breaks that cycle.
+        if (wire_) wire_->DropSink();
         peers_.Release();
     }
     return CVsThreadComponent::OnStop(phase);

@@ -86,7 +86,11 @@ class ISipPeers {
 
     // HTTP and tunnelling managers.
     virtual void HttpFirewallType(std::uint32_t type) = 0;
+    // A tunnelled session has closed.
+    virtual void HttpTunnelClosed() = 0;
     virtual void TunnelStartDetection() = 0;
+    // The tunnel is no longer used: the tunnelling manager decides again as for an open network.
+    virtual void TunnelNoLongerUsed() = 0;
     // The tunnelling client reads its settings again and follows a changed host at once.
     virtual void TunnelSettingsChanged() = 0;
     virtual void TunnelReestablish() = 0;

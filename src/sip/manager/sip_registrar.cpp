@@ -270,7 +270,12 @@ void SipRegistrar::RunStartupStep(std::uint64_t now) {
         // Closing is complete once every account is unbound and every call has ended.
         if (closing_ && !anyPending && !closingReported_ && !manager_.Calls().HasCalls()) {
             closingReported_ = true;
-            if (manager_.IsTunnelled()) manager_.Peers().RtpFirewallType(0);
+            if (manager_.IsTunnelled()) {
+                // The tunnel is no longer used, which each manager that worked through it is told.
+                manager_.Peers().HttpTunnelClosed();
+                manager_.Peers().RtpFirewallType(0);
+                manager_.Peers().TunnelNoLongerUsed();
+            }
             manager_.Peers().UiClosingComplete();
         }
     };

@@ -61,7 +61,8 @@ std::error_code AddCallHistoryRecord(const CallReport& report);
 [[nodiscard]] bool DeleteCallHistoryRecord(CSettingsStore& store, CallList list, std::size_t row,
                                            const CallHistoryRecord& shown, std::error_code& error);
 
-// "hh:mm:ss" of the whole seconds between two millisecond ticks; the hours do not wrap at 24.
+// "hh:mm:ss" of the whole seconds between two millisecond ticks; the hours do not wrap at 24. The one form
+// of a call's duration, in the window's call timer as in the call lists.
 [[nodiscard]] std::string FormatElapsedCallTime(std::uint64_t startTickMs, std::uint64_t nowTickMs);
 
 }  // namespace ringwell

@@ -9,6 +9,7 @@
 #include "core/diagnostics/error_module.h"
 #include "core/diagnostics/error_sink.h"
 #include "core/diagnostics/vs_trace.h"
+#include "core/text/text_utilities.h"
 #include "platform/registry_file.h"
 #include "platform/registry_roots.h"
 #include "temp_folder.h"
@@ -76,7 +77,7 @@ TEST(ErrorContext, ReportsChainAndExplainTheirCodes) {
     const auto& first = context.GetRecord(0);
     EXPECT_EQ(first.code, 0x80070005U);
     EXPECT_EQ(first.level, 6U);
-    EXPECT_EQ(first.message, VsSystemErrorText(EIO));
+    EXPECT_EQ(first.message, VsGetSystemErrorText(EIO).str());
     EXPECT_FALSE(first.message->empty());
     const auto& second = context.GetRecord(1);
     EXPECT_EQ(second.code, 0x80070005U);

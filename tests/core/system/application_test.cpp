@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagnostics/error_context.h"
+#include "core/text/text_utilities.h"
 
 namespace ringwell {
 namespace {
@@ -71,7 +72,7 @@ TEST(Application, TablesExplainCodesForErrorReports) {
     EXPECT_EQ(module.MessageForCode(0x830A0004), "Can not obtain file times.");
     EXPECT_EQ(module.MessageForCode(0x80070005), std::nullopt);
     EXPECT_EQ(module.MessageForCode(0x80004006), std::nullopt) << "a number without a text";
-    EXPECT_EQ(module.GetText(0), std::nullopt);
+    EXPECT_EQ(VsLoadResourceString(&module, 350), "Can not obtain file times.");
 
     EXPECT_EQ(VsModuleMain(), -1) << "no module object yet";
     VsSetInstanceHandle(&module);
@@ -80,11 +81,7 @@ TEST(Application, TablesExplainCodesForErrorReports) {
     VsRaiseError(true, 0x80004005, "from elsewhere", 6);  // no module given: the core module explains it
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(VsGetErrorContext()->GetRecord(0).message, "module failure");
-    EXPECT_EQ(VsGetModuleText(10), "module failure");
     VsSetInstanceHandle(nullptr);
-    EXPECT_EQ(VsGetModuleText(10), "E_FAIL. An unspecified failure has occured.")
-        << "the core library's table";
-    EXPECT_EQ(VsGetModuleText(1), "");
     VsClearErrors();
 
     CVsApplication::SetModuleString("shared");

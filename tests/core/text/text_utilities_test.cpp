@@ -38,11 +38,11 @@ class TableModule : public IVsTextSource {
         if (id == 2) return CVsString();  // an empty text falls back to the table
         return std::nullopt;
     }
-    std::span<const VsTextEntry> GetTextTable() const override { return table_; }
+    std::span<const VsMessageText> GetTextTable() const override { return table_; }
 
   private:
-    static constexpr VsTextEntry table_[] = {
-        {2, "from the table"}, {3, "three"}, {3, "second three"}, {0, nullptr}};
+    static constexpr VsMessageText table_[] = {
+        {2, "from the table"}, {3, "three"}, {3, "second three"}, {0, {}}, {4, "after the end"}};
 };
 
 TEST(TextUtilities, TextsByIdComeFromTheModuleThenItsTable) {
@@ -55,12 +55,13 @@ TEST(TextUtilities, TextsByIdComeFromTheModuleThenItsTable) {
     EXPECT_EQ(VsLoadResourceString(&module, 3, &found), "three");
     EXPECT_EQ(VsLoadResourceString(&module, 9, &found), "");
     EXPECT_FALSE(found);
+    EXPECT_EQ(VsLoadResourceString(&module, 4, &found), "") << "a text behind the ending pair";
     EXPECT_EQ(VsLoadResourceString(nullptr, 1, &found), "");
     EXPECT_FALSE(found);
 }
 
 TEST(TextUtilities, SystemErrorTextsAndUnknownCodes) {
-    EXPECT_FALSE(VsGetSystemErrorText(ENOENT).IsEmpty());
+    EXPECT_EQ(VsGetSystemErrorText(ENOENT), "No such file or directory");
     EXPECT_TRUE(VsGetSystemErrorText(999999).IsEmpty());
 }
 

@@ -31,14 +31,18 @@ class BobCallsAlice : public ::testing::Test {
         return settings;
     }
 
-    // Bob and then the phone register; bob calls alice, and the call is established.
-    void Call(BaresipSettings bobSettings = BobSpeaking()) {
+    // Bob and then the phone register; bob calls alice, and the call is established. The phone's
+    // environment has the sound server's entries and the ones given.
+    void Call(BaresipSettings bobSettings = BobSpeaking(),
+              const std::vector<std::string>& phoneEnvironment = {}) {
         bob_ = std::make_unique<Baresip>(network_.Folder().path() / "bob", std::move(bobSettings));
         ASSERT_TRUE(bob_->Start()) << bob_->Failure();
         ASSERT_TRUE(bob_->WaitForRegistered()) << bob_->Log();
+        std::vector<std::string> environment = pulse_.ClientEnvironment();
+        environment.insert(environment.end(), phoneEnvironment.begin(), phoneEnvironment.end());
         phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(),
                                                   PhoneIni("alice", 5070, kAutoAnswer),
-                                                  std::vector<std::string>{}, pulse_.ClientEnvironment());
+                                                  std::vector<std::string>{}, std::move(environment));
         ASSERT_TRUE(phone_->WaitUntilReady()) << phone_->Process().Output();
         ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound)) << network_.Proxy().Log();
         ASSERT_TRUE(bob_->Command("dial", std::string("sip:alice@") + kDomain));

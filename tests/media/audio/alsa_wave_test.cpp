@@ -145,7 +145,7 @@ TEST(AlsaWave, APlayedToneIsRecordedFromTheSinkMonitorAndAnUnderrunRecovers) {
             for (auto& s : tone)
                 s = static_cast<std::int16_t>(
                     8000 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(phase++) / kRate));
-            EXPECT_EQ(out->Write(tone), WaveResult::Ok);
+            EXPECT_EQ(out->Write(tone).result, WaveResult::Ok);
         }
         for (std::size_t n = in->Read(chunk); n > 0; n = in->Read(chunk))
             recorded.insert(recorded.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
@@ -171,6 +171,22 @@ TEST(AlsaWave, APlayedToneIsRecordedFromTheSinkMonitorAndAnUnderrunRecovers) {
     EXPECT_GE(out->Position(), before + 4000);
     out->Close();
     in->Close();
+}
+
+// Far more than the ring buffer holds is not all taken, and the write says how much was.
+TEST(AlsaWave, AWriteBeyondTheBufferSaysHowMuchTheDeviceTook) {
+    PulseServer server;
+    ASSERT_TRUE(server.WaitUntilReady()) << "pulseaudio did not start";
+    auto devices = platform::NewAlsaWaveDevices();
+    auto out = devices->NewOutput();
+    ASSERT_EQ(out->Open(platform::kDefaultWaveDevice, kRate), WaveResult::Ok);
+    ASSERT_EQ(out->Pause(), WaveResult::Ok);
+    const std::vector<std::int16_t> lots(static_cast<std::size_t>(out->Capacity()) * 3, 100);
+    const platform::WaveWritten written = out->Write(lots);
+    EXPECT_EQ(written.result, WaveResult::Ok);
+    EXPECT_GT(written.samples, 0U);
+    EXPECT_LT(written.samples, lots.size()) << "the device said it took what it had no room for";
+    out->Close();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // an echo suppressor that counts, settings in memory, and managers that note what reached them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +34,8 @@ struct FakeWaveState {
     std::uint64_t consumed = 0;         // output samples played, input samples read
     std::uint32_t capacity = 1U << 20;  // output samples the device holds
     WaveResult writeResult = WaveResult::Ok;
-    int positionReads = 0;  // each one a round through the sound system on a real device
+    std::optional<std::size_t> writeRoom;  // at most this many samples taken by each write
+    int positionReads = 0;                 // each one a round through the sound system on a real device
 };
 
 class FakeWaveOut final : public platform::WaveOut {
@@ -48,10 +51,13 @@ class FakeWaveOut final : public platform::WaveOut {
         state_.consumed = 0;
         return WaveResult::Ok;
     }
-    WaveResult Write(std::span<const std::int16_t> samples) override {
-        if (state_.writeResult != WaveResult::Ok) return state_.writeResult;
-        state_.samples.insert(state_.samples.end(), samples.begin(), samples.end());
-        return WaveResult::Ok;
+    platform::WaveWritten Write(std::span<const std::int16_t> samples) override {
+        if (state_.writeResult != WaveResult::Ok) return {.result = state_.writeResult};
+        // A device fuller than it said takes only what fits.
+        const std::size_t room = state_.writeRoom.value_or(samples.size());
+        const auto taken = samples.first(std::min(room, samples.size()));
+        state_.samples.insert(state_.samples.end(), taken.begin(), taken.end());
+        return {.result = WaveResult::Ok, .samples = taken.size()};
     }
     std::uint32_t Capacity() override { return state_.capacity; }
     std::uint32_t Queued() override {

@@ -26,12 +26,13 @@ std::vector<std::int16_t> Constant(std::size_t count, std::int16_t value) {
 class AudioManagerTest : public ::testing::Test {
   protected:
     // A stored message of two blocks of the value, offered at every kind of play.
-    VoiceMessageRecord TwoBlockMessage(std::int16_t value) {
+    VoiceMessageRecord TwoBlockMessage(std::int16_t value) { return MessageOfBlocks(value, 2); }
+    VoiceMessageRecord MessageOfBlocks(std::int16_t value, int blocks) {
         messagePath_ =
             std::filesystem::temp_directory_path() /
             ("ringwell-message-" + std::to_string(::getpid()) + "-" + std::to_string(value) + ".raw");
         std::ofstream out(messagePath_, std::ios::binary);
-        for (int i = 0; i < 1600; ++i) {
+        for (int i = 0; i < blocks * static_cast<int>(kAudioBlockSamples); ++i) {
             out.put(static_cast<char>(value & 0xFF));
             out.put(static_cast<char>(value >> 8));
         }
@@ -50,6 +51,10 @@ class AudioManagerTest : public ::testing::Test {
         host.devices = &devices;
         host.newEchoSuppressor = [this] { return std::make_unique<testing::CountingEcho>(echo); };
         host.random = [this] { return random; };
+        // What would wait runs at once, and so does its answer.
+        host.runAside = [](const AudioWorker::Job& job) {
+            if (AudioWorker::Answer answer = job()) answer();
+        };
         manager = ComponentPtr<CAudioManager>::Adopt(new CAudioManager(host));
         manager->BindTargets(sip.get(), codec.get(), ui.get());
         manager->LoadSettings();
@@ -461,6 +466,80 @@ TEST_F(AudioManagerTest, APeriodicAnnouncementIsSentInPlaceOfTheMicrophoneWhenDu
     EXPECT_EQ(codec->frames[23].samples, Constant(800, 1000));
 }
 
+// The speaker is written ahead of what the microphone sends: the announcement plays to its end on both.
+TEST_F(AudioManagerTest, TheFarEndHearsAConnectAnnouncementWholeThoughTheSpeakerPlayedItFirst) {
+    Start();
+    manager->AddMessage(MessageOfBlocks(0x44, 3));
+    manager->AddLine(kLine);
+    manager->SetCurrentLine(kLine);
+    manager->SetLineState(kLine, CallState::Connected);
+    for (int i = 0; i < 4; ++i) {
+        Speak(1000);
+        devices.DrainOutput();
+        Tick();
+    }
+    ASSERT_EQ(codec->frames.size(), 4U);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(codec->frames[i].samples, Constant(800, 0x44)) << "frame " << i;
+    EXPECT_EQ(codec->frames[3].samples, Constant(800, 1000));
+    const auto played = Written();
+    EXPECT_EQ(std::count(played.begin(), played.end(), std::int16_t{0x44}), 2400);
+}
+
+// The voice-message cache adds its messages again now and then: one that plays goes on to its end.
+TEST_F(AudioManagerTest, AMessageAddedAgainWhileItPlaysGoesOnToItsEnd) {
+    Start();
+    const VoiceMessageRecord record = MessageOfBlocks(0x44, 3);
+    manager->AddMessage(record);
+    manager->AddLine(kLine);
+    manager->SetCurrentLine(kLine);
+    manager->SetLineState(kLine, CallState::Connected);
+    Speak(1000);
+    Tick();
+    manager->AddMessage(record);
+    for (int i = 0; i < 3; ++i) {
+        Speak(1000);
+        devices.DrainOutput();
+        Tick();
+    }
+    ASSERT_EQ(codec->frames.size(), 4U);
+    EXPECT_EQ(codec->frames[2].samples, Constant(800, 0x44));
+    EXPECT_EQ(codec->frames[3].samples, Constant(800, 1000)) << "the microphone is heard again";
+
+    // Dialling with the message added again: it is read anew, played, and the call then placed.
+    manager->AddMessage(record);
+    manager->SetLineState(kLine, CallState::DiallingBeforeInvite);
+    for (int i = 0; i < 3; ++i) {
+        Speak(1000);
+        devices.DrainOutput();
+        Tick();
+    }
+    EXPECT_EQ(Reports("OnLineAnnouncementDone | line 1"), 1U);
+}
+
+// Its file gone, a message that was chosen is as if none had been: the call waits for nothing.
+TEST_F(AudioManagerTest, AMessageWhoseFileCannotBeReadLetsTheCallGoOn) {
+    Start();
+    VoiceMessageRecord record = TwoBlockMessage(0x10);
+    record.path = CVsString("/no/such/message.vox");
+    manager->AddMessage(record);
+    manager->AddLine(kLine);
+    manager->SetCurrentLine(kLine);
+    manager->SetLineState(kLine, CallState::DiallingBeforeInvite);
+    EXPECT_EQ(Reports("OnLineAnnouncementDone | line 1"), 1U);
+}
+
+// A device fuller than it said takes part of a block: the pass stops there, and the rest stays queued.
+TEST_F(AudioManagerTest, ADeviceThatTakesOnlyPartOfABlockIsFilledNoFurther) {
+    settings.numbers[std::string(kPanicFill)] = 0;
+    StartCall();
+    devices.output().writeRoom = 400;
+    manager->PlayFrame(kLine, SampleBlock(Constant(2400, 5)));
+    EXPECT_EQ(Written().size(), 400U);
+    EXPECT_EQ(manager->QueuedSamples(kLine), 1600U);
+    EXPECT_TRUE(manager->IsPhoneDeviceOpen()) << "a full device has not failed";
+}
+
 TEST_F(AudioManagerTest, TheLastLineClosesTheDeviceAtOnceOrAfterTheDelay) {
     StartCall();
     manager->RemoveLine(kLine);
@@ -575,6 +654,7 @@ TEST_F(AudioManagerTest, AnAnnouncementBeforeDiallingPlaysThroughAndIsReported) 
     devices.DrainOutput();
     const std::size_t before = Written().size();
     manager->SetLineState(kLine, CallState::DiallingBeforeInvite);
+    Speak(1000, 2);
     Tick();
     EXPECT_EQ(Reports("OnLineAnnouncementDone | line 1"), 2U);
     const auto written = Written();

@@ -43,6 +43,13 @@ class AudioManagerThread : public ::testing::Test {
         proxy.AddLine(line);
         proxy.SetCurrentLine(line);
         proxy.SetLineState(line, CallState::Connected);
+        WaitForThePhoneDevice();
+    }
+    // The device opens on the manager's worker, and is taken over on its thread when the answer is run.
+    void WaitForThePhoneDevice() {
+        bool open = false;
+        for (int i = 0; i < 100000 && !open; ++i)
+            RunOn(thread, [&] { open = !manager->IsPhoneDeviceOpening(); });
         RunOn(thread, [] {});
     }
     void TearDown() override {
@@ -109,7 +116,7 @@ TEST_F(AudioManagerThread, TheTickRunsOnlyWhileTheDeviceIsNeeded) {
     RunOn(thread, [this] { EXPECT_FALSE(manager->IsPhoneDeviceOpen()); });
 
     manager->Proxy().StartAudioTest(kAudioTestBusy);
-    RunOn(thread, [] {});
+    WaitForThePhoneDevice();
     EXPECT_EQ(timers->GetCount(), 1U);
     manager->Proxy().StartAudioTest(kAudioTestStop);
     TickAfter(CAudioManager::kTickMs, 0);
@@ -117,7 +124,7 @@ TEST_F(AudioManagerThread, TheTickRunsOnlyWhileTheDeviceIsNeeded) {
     EXPECT_EQ(timers->GetCount(), 0U);
 
     manager->Proxy().AddLine(line);
-    RunOn(thread, [] {});
+    WaitForThePhoneDevice();
     EXPECT_EQ(timers->GetCount(), 1U);
 }
 

@@ -175,6 +175,38 @@ TEST_F(Registration, ThroughTheTunnelTheViaAndContactNameTheChannelAndANewOneReg
     EXPECT_NE(reg->text.find("<sip:alice@10.0.0.1:41000>"), std::string::npos) << reg->text;
 }
 
+// Closing through the tunnel: once the account is unbound, each manager that worked through the tunnel is
+// told it is no longer used, and then the user interface that closing is complete.
+TEST_F(Registration, ClosingThroughTheTunnelTellsTheOtherManagersItIsNoLongerUsed) {
+    AddAccount();
+    manager_.Start();
+    manager_.OnListening(wire_.lastId);
+    manager_.Registrar().AllowStartup();
+    manager_.SetFirewallType(9);
+    manager_.SetTunnelServer(CVsInetAddress(0x0A000001, 40000));
+    const auto answerLastRegister = [this] {
+        const auto request = CSipMessage::Parse(peers_.tunnelled.back().text);
+        ASSERT_TRUE(request);
+        manager_.OnTunnelData(kProxy, Answer(*request, 200, "OK"));
+    };
+    Advance(250);
+    ASSERT_FALSE(peers_.tunnelled.empty());
+    answerLastRegister();
+    manager_.Registrar().BeginClosing();
+    Advance(250);
+    answerLastRegister();
+    const std::size_t before = peers_.events.size();
+    Advance(250);
+    const std::vector<std::string> after(peers_.events.begin() + static_cast<std::ptrdiff_t>(before),
+                                         peers_.events.end());
+    const std::vector<std::string> told = {"http.tunnel-closed", "rtp.firewall 0", "tunnel.unused",
+                                           "ui.closed"};
+    std::vector<std::string> seen;
+    for (const auto& e : after)
+        if (std::ranges::find(told, e) != told.end()) seen.push_back(e);
+    EXPECT_EQ(seen, told);
+}
+
 TEST_F(Registration, FailuresDoubleTheRetryUpToAMinute) {
     AddAccount();
     StartManager();

@@ -78,7 +78,7 @@ class RecordingPeers : public ISipPeers {
     void RtpSetCurrentCodec(LineId l, std::optional<std::uint32_t> t) override {
         Log("rtp.codec " + N(l) + " " + (t ? std::to_string(*t) : std::string("none")));
     }
-    void RtpFirewallType(std::uint32_t) override {}
+    void RtpFirewallType(std::uint32_t type) override { Log("rtp.firewall " + std::to_string(type)); }
     void RtpDerivePorts(bool) override {}
     void UiLineState(LineId l, std::uint32_t, CallState s, bool) override { states[l.value()].push_back(s); }
     void UiLineText(LineId l, std::int32_t c, const CVsString& t) override {
@@ -111,7 +111,9 @@ class RecordingPeers : public ISipPeers {
     }
     CVsString UiText(std::string_view key) const override { return CVsString(key); }
     void HttpFirewallType(std::uint32_t) override {}
+    void HttpTunnelClosed() override { Log("http.tunnel-closed"); }
     void TunnelStartDetection() override { Log("tunnel.detect"); }
+    void TunnelNoLongerUsed() override { Log("tunnel.unused"); }
     void TunnelSettingsChanged() override { Log("tunnel.settings"); }
     void TunnelReestablish() override {}
     void TunnelSend(std::uint16_t channel, std::uint32_t, std::uint16_t,

@@ -53,6 +53,9 @@ TEST_F(Transfer, DialPrefixesChooseTheCallsCodecsButNeverNone) {
     EXPECT_EQ((*line->ownCodecs)[1], 0);  // A-law off for this call
     EXPECT_EQ((*line->ownCodecs)[0], 1);
     EXPECT_EQ(manager_.Codecs().enabled[1], 1);  // and only for this call
+    EXPECT_FALSE(manager_.Calls().HasSeveralCodecsEnabled(LineId(1))) << "the call has one codec left";
+    EXPECT_TRUE(manager_.Calls().HasSeveralCodecsEnabled());
+    EXPECT_TRUE(manager_.Calls().HasSeveralCodecsEnabled(LineId(2))) << "no call there: the phone's own list";
     // An entry for another line does not apply.
     manager_.Calls().SelectLine(LineId(2));
     manager_.Calls().PlaceCall(LineId(1), "99123@example.com", 0, "");
