@@ -31,15 +31,15 @@ TEST_F(Commands, WriteToTheStoreTheyName) {
         "[Settings]\nREGISTRY:DWORD:Mixed=7\n"
         "[odd]\nregistry:Foo=1\nregistry:number:x=1\nregistry:dword:=1\nother:dword:x=1\n");
     EXPECT_FALSE(store_->memory().Contains("_no_section:Success"));
-    EXPECT_EQ(store_->registry().Read("general:ProxyServer"), RegistryValue::String("proxy.example.org"));
+    EXPECT_EQ(OnDisk().Read("general:ProxyServer"), RegistryValue::String("proxy.example.org"));
     EXPECT_EQ(GetEncipheredSetting(*store_, "general:Password", ""), "pw");
     EXPECT_EQ(store_->memory().Lookup("settings:PushToTalk")->value, "1");
-    EXPECT_FALSE(store_->registry().Read("settings:PushToTalk"));
+    EXPECT_FALSE(OnDisk().Read("settings:PushToTalk"));
     EXPECT_EQ(store_->GetSettingInt("settings:Negated", 9), 1U);
     EXPECT_EQ(store_->GetSettingInt("settings:Empty", 9), 9U);
     EXPECT_EQ(store_->GetSettingInt("settings:Mixed", 0), 7U);
     for (const char* key : {"odd:Foo", "odd:x", "odd:", "odd:dword:x"}) {
-        EXPECT_FALSE(store_->registry().Read(key)) << key;
+        EXPECT_FALSE(OnDisk().Read(key)) << key;
         EXPECT_FALSE(store_->memory().Contains(key)) << key;
     }
 }
@@ -63,7 +63,7 @@ TEST_F(Commands, ThePrefixSelectsAndLeavesTheCodecSection) {
     Execute("[apply_dialup_settings_g711u]\nregistry:dword:Order=2\n[other_g711u]\nregistry:dword:Order=5",
             "apply_dialup_settings_");
     EXPECT_EQ(store_->GetSettingInt("g711u:Order", 0), 2U);
-    EXPECT_FALSE(store_->registry().Read("other_g711u:Order"));
+    EXPECT_FALSE(OnDisk().Read("other_g711u:Order"));
 }
 
 TEST_F(Commands, TheStoresOwnCommandsRunOverACopy) {

@@ -15,8 +15,14 @@ class BookTest : public ::testing::Test {
     BookTest() { std::filesystem::create_directories(folder_.ringwell()); }
 
     // A new store over the same folder: what the next run of the phone would see.
-    void Restart() { store_ = std::make_unique<CSettingsStore>(); }
-    [[nodiscard]] bool Stored(std::string_view key) const { return store_->registry().Read(key).has_value(); }
+    void Restart() {
+        store_.reset();  // what it holds is written first
+        store_ = std::make_unique<CSettingsStore>();
+    }
+    [[nodiscard]] bool Stored(std::string_view key) const {
+        store_->Flush();
+        return store_->registry().Read(key).has_value();
+    }
 
     TempUserFolder folder_;
     std::unique_ptr<CSettingsStore> store_ = std::make_unique<CSettingsStore>();

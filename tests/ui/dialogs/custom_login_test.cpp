@@ -20,8 +20,14 @@ using Fields = std::vector<LoginField>;
 class CustomLoginTest : public ::testing::Test {
   protected:
     CustomLoginTest() { std::filesystem::create_directories(folder_.ringwell()); }
-    void Restart() { store_ = std::make_unique<CSettingsStore>(); }
-    [[nodiscard]] bool Stored(std::string_view key) const { return store_->registry().Read(key).has_value(); }
+    void Restart() {
+        store_.reset();  // what it holds is written first
+        store_ = std::make_unique<CSettingsStore>();
+    }
+    [[nodiscard]] bool Stored(std::string_view key) const {
+        store_->Flush();
+        return store_->registry().Read(key).has_value();
+    }
     void AskAll() {
         for (const char* key : {"custom_login:AskForDisplayName", "custom_login:AskForUsername",
                                 "custom_login:AskForAuthorizationUsername", "custom_login:AskForPassword"})
