@@ -28,6 +28,7 @@ class SettingsTest : public ::testing::Test {
         store_->Flush();
         return store_->registry();
     }
+    [[nodiscard]] bool Stored(std::string_view key) const { return OnDisk().Read(key).has_value(); }
     void LoadIni(std::string_view text) { LoadSettingsText(text, store_->memory(), false, false); }
 
     // Every byte the phone left in the user's folder, one file after another.
