@@ -23,6 +23,7 @@
 #include "platform/user_folders.h"
 #include "resources/embedded_ini.h"
 #include "settings/settings_accessors.h"
+#include "settings/settings_commands.h"
 #include "settings/settings_sources.h"
 #include "sip/manager/sip_manager_component.h"
 #include "ui/dialogs/language_dialog.h"
@@ -154,7 +155,11 @@ bool CTavApplication::LoadSettings() {
     }
     sources.beforeQuestion = [this] { CreateNamedMutex(); };
     CSettingsLoader loader(store_, std::move(sources));
-    if (loader.LoadIniFile()) return true;
+    if (loader.LoadIniFile()) {
+        // The skin's commands for the phone's connection, before any manager reads what they set.
+        ApplySettingsCommands(store_, kBroadbandSettingsPrefix, nullptr);
+        return true;
+    }
     WriteStandardError("ringwell: the settings could not be loaded; the phone does not start\n");
     return false;
 }

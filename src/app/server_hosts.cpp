@@ -23,12 +23,20 @@ void ResolveServerHosts(const ISettingsReader& settings, INetworkLookups& lookup
 
     for (int account = 0; account < kResolvedAccounts; ++account) {
         const CVsString proxy = settings.GetSetting(AccountKey("general:ProxyServer", account), "");
-        const CVsString outbound = settings.GetSetting(AccountKey("general:OutboundSIPProxy", account), "");
-        // An account that names no proxy host is reached through its domain, as its address says.
+        // The look-up's own outbound proxy, which also names the domain of an account without a proxy
+        // host; without it, the account's outbound proxy and its domain, as its address says.
+        const CVsString lookupOutbound =
+            settings.GetSetting(AccountKey(kLookupOutboundProxyKey, account), "");
+        const CVsString outbound =
+            !lookupOutbound.IsEmpty()
+                ? lookupOutbound
+                : settings.GetSetting(AccountKey("general:OutboundSIPProxy", account), "");
         const CVsString domain = settings.GetSetting(AccountKey("general:Domain", account), "");
 
         if (!proxy.IsEmpty()) {
             lookups.ResolveHost(proxy.view(), kSipDefaultPort, result);
+        } else if (!lookupOutbound.IsEmpty()) {
+            lookups.ResolveSrv(kSipSrvService, lookupOutbound.view(), nameServers, result);
         } else if (!domain.IsEmpty()) {
             const std::size_t before = result.size();
             lookups.ResolveSrv(kSipSrvService, domain.view(), nameServers, result);

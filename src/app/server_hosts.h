@@ -17,6 +17,10 @@ inline constexpr std::uint16_t kSipDefaultPort = 5060;
 inline constexpr std::uint16_t kBurrowDefaultPort = 13838;
 inline constexpr std::uint16_t kLocalIpDiscoveryDefaultPort = 80;
 
+// The outbound proxy of the look-up, apart from the account's: its host, and the SRV domain of an account
+// that names no proxy host.
+inline constexpr std::string_view kLookupOutboundProxyKey = "general:cOutboundProxy";
+
 inline constexpr std::string_view kSipSrvService = "_sip._udp.";
 inline constexpr std::string_view kOutboundSipSrvService = "_outboundsip._udp.";
 inline constexpr std::string_view kBurrowSrvService = "_burrow._tcp.";

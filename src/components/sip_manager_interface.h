@@ -71,6 +71,9 @@ class ISipManager : public virtual IVsUnknown {
     virtual void OnLineAlerting(LineId line, std::uint16_t localPort, std::uint16_t externalPort) = 0;
     virtual void OnAudioTuningWizardDone() = 0;
     virtual void OnCustomLoginDone() = 0;
+    // The settings changed: the SIP settings and the accounts are read again, and an account whose settings
+    // changed registers anew.
+    virtual void ReloadSettings() = 0;
     // Runs even while the manager is stopping.
     virtual void ReloadNetworkSettings() = 0;
     // The tunnel's connection state (1 connecting, 2 SIP channel open, 0 none), passed to the user interface.

@@ -196,9 +196,8 @@ std::optional<std::string> HttpFetch(const HttpRequest& request) {
         curl_easy_perform(e) != CURLE_OK)
         return std::nullopt;
 
-    long status = 0;
-    if (curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;
-    if (status < 200 || status > 299) return std::nullopt;
+    // The status is not looked at: a provider's refusal comes as the body of an error status, and the
+    // user is to read it.
     if (sink.body.empty()) return std::nullopt;
     return std::move(sink.body);
 }

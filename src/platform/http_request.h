@@ -55,9 +55,10 @@ struct HttpRequest {
     HttpCookieJar* cookies = nullptr;
 };
 
-// The body of a 2xx answer, nothing otherwise: a scheme other than http or https, a certificate that does
-// not verify, a redirect from https to http, a status outside 2xx, an empty body, a body over the limit,
-// or any failure of the transfer. A GET never carries a Content-Type header.
+// The body of the answer, whatever its status (a server tells why it refuses in the body of an error),
+// nothing otherwise: a scheme other than http or https, a certificate that does not verify, a redirect
+// from https to http, an empty body, a body over the limit, or any failure of the transfer. A GET never
+// carries a Content-Type header.
 [[nodiscard]] std::optional<std::string> HttpFetch(const HttpRequest& request);
 
 // Whether a redirect from `from` to `location` would lower https to http.

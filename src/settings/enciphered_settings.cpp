@@ -100,7 +100,8 @@ void SetEncipheredSetting(CSettingsStore& store, std::string_view key, std::stri
         store.SetSetting(key, value, true);
         return;
     }
-    store.RestoreSetting(key);
+    // One change: the memory value goes back as the restore step would take it, and the enciphered value
+    // replaces the stored one without the old being removed first.
     store.WriteBinary(key, stored);
 }
 

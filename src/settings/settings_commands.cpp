@@ -18,25 +18,34 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtColon(std::s
     return std::pair{text.substr(0, colon), text.substr(colon + 1)};
 }
 
-void RunVerb(CSettingsStore& store, std::string_view verb, const std::string& key, const CVsString& argument,
+// False when the verb is not one of the five or its argument asks for nothing.
+bool RunVerb(CSettingsStore& store, std::string_view verb, const std::string& key, const CVsString& argument,
              bool memoryOnly, bool allowUnlock) {
     if (EqualsNoCase(verb, "dword")) {
-        if (!argument.IsEmpty()) store.SetSettingInt(key, ParseSettingDword(argument.view()), memoryOnly);
+        if (argument.IsEmpty()) return false;
+        store.SetSettingInt(key, ParseSettingDword(argument.view()), memoryOnly);
     } else if (EqualsNoCase(verb, "string")) {
         store.SetSetting(key, argument.view(), memoryOnly);
     } else if (EqualsNoCase(verb, "password")) {
         SetEncipheredSetting(store, key, argument.view(), memoryOnly);
     } else if (EqualsNoCase(verb, "delete")) {
-        if (ParseSettingDword(argument.view()) != 0) store.RestoreSetting(key);
+        if (ParseSettingDword(argument.view()) == 0) return false;
+        store.RestoreSetting(key);
     } else if (EqualsNoCase(verb, "unlock")) {
-        if (allowUnlock && ParseSettingDword(argument.view()) != 0) store.ClearPermanentSetting(key);
+        if (!allowUnlock || ParseSettingDword(argument.view()) == 0) return false;
+        store.ClearPermanentSetting(key);
+    } else {
+        return false;
     }
+    return true;
 }
 
 }  // namespace
 
-void ExecuteSettingsCommand(CSettingsStore& store, std::string_view prefix, const SettingsMap& commands,
-                            const SettingsMenuTarget* menuTarget, bool allowUnlock) {
+std::size_t ExecuteSettingsCommand(CSettingsStore& store, std::string_view prefix,
+                                   const SettingsMap& commands, const SettingsMenuTarget* menuTarget,
+                                   bool allowUnlock) {
+    std::size_t carriedOut = 0;
     for (const auto& entry : commands) {
         const auto sectionAndRest = SplitAtColon(entry.key.view());
         if (!sectionAndRest) continue;
@@ -54,6 +63,7 @@ void ExecuteSettingsCommand(CSettingsStore& store, std::string_view prefix, cons
         if (menuTarget != nullptr && *menuTarget && EqualsNoCase(storeName, "menu")) {
             if (ParseSettingDword(entry.value.view()) != 0) {
                 (*menuTarget)(CVsString(std::string(command) + ":" + std::string(section)));
+                ++carriedOut;
             }
             continue;
         }
@@ -63,20 +73,23 @@ void ExecuteSettingsCommand(CSettingsStore& store, std::string_view prefix, cons
         if (!verbAndName) continue;
         const auto [verb, name] = *verbAndName;
         if (verb.empty() || name.empty()) continue;
-        RunVerb(store, verb, std::string(section) + ":" + std::string(name), entry.value, memoryOnly,
-                allowUnlock);
+        if (RunVerb(store, verb, std::string(section) + ":" + std::string(name), entry.value, memoryOnly,
+                    allowUnlock))
+            ++carriedOut;
     }
+    return carriedOut;
 }
 
-void ApplySettingsCommands(CSettingsStore& store, std::string_view prefix,
-                           const SettingsMenuTarget* menuTarget) {
+std::size_t ApplySettingsCommands(CSettingsStore& store, std::string_view prefix,
+                                  const SettingsMenuTarget* menuTarget) {
     CVsSingleLock guard(store.lock());
     const SettingsMap commands = store.memory();
-    ExecuteSettingsCommand(store, prefix, commands, menuTarget, false);
+    return ExecuteSettingsCommand(store, prefix, commands, menuTarget, false);
 }
 
-void ApplySettingsCommands(std::string_view prefix, const SettingsMenuTarget* menuTarget) {
-    if (auto* store = GetSettingsStore()) ApplySettingsCommands(*store, prefix, menuTarget);
+std::size_t ApplySettingsCommands(std::string_view prefix, const SettingsMenuTarget* menuTarget) {
+    auto* store = GetSettingsStore();
+    return store != nullptr ? ApplySettingsCommands(*store, prefix, menuTarget) : 0;
 }
 
 }  // namespace ringwell

@@ -93,4 +93,22 @@ std::error_code CSettingsRegistry::Delete(std::string_view name) const {
     return Change([&](RegistryFile& registry) { return registry.Remove(keyPath_, name); });
 }
 
+std::error_code CSettingsRegistry::Apply(std::string_view keyPath, std::span<const Edit> edits) const {
+    if (edits.empty()) return {};
+    return Change([&](RegistryFile& registry) {
+        bool changed = false;
+        for (const Edit& edit : edits) {
+            if (!edit.value) {
+                changed = registry.Remove(keyPath, edit.name) || changed;
+                continue;
+            }
+            const RegistryValue* old = registry.Find(keyPath, edit.name);
+            if (old != nullptr && *old == *edit.value) continue;
+            registry.Set(keyPath, edit.name, *edit.value);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
 }  // namespace ringwell

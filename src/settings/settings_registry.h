@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,14 @@ class CSettingsRegistry {
     std::error_code Write(std::string_view name, const RegistryValue& value) const;
     // Removes the value; an absent value is no error.
     std::error_code Delete(std::string_view name) const;
+
+    // Values to store (or, with nothing, to remove) under a key path, carried out in one replacement of
+    // the file, in order; the file is rewritten only when one of them changes it.
+    struct Edit {
+        std::string name;
+        std::optional<RegistryValue> value;
+    };
+    std::error_code Apply(std::string_view keyPath, std::span<const Edit> edits) const;
 
   private:
     // The file as last parsed, with what identified it on disk; it is parsed again only when the file has

@@ -125,6 +125,8 @@ void CSettingsLoader::LoadSettingsSources(SettingsStage first) {
 }
 
 bool CSettingsLoader::LoadIniFile() {
+    // The upgrade edits the file itself: what the language question wrote is on the disk first.
+    store_.Flush();
     CVsSingleLock guard(store_.lock());
     UpgradeRegistry(store_);
     LoadSettingsSources(SettingsStage::BuiltIn);

@@ -26,12 +26,23 @@ CSettingsStore::CSettingsStore()
     : registry_(RegistryRoot::CurrentUser, std::string(kDefaultSettingsRoot)),
       memory_(KeyCase::Ignore),
       saved_(KeyCase::Ignore),
-      unsaved_(KeyCase::Ignore) {}
+      unwritten_(KeyCase::Ignore) {}
+
+CSettingsStore::~CSettingsStore() {
+    {
+        const std::scoped_lock guard(writerMutex_);
+        stopWriter_ = true;
+    }
+    writerWake_.notify_all();
+    // The writer writes what still waits before it ends.
+    if (writer_.joinable()) writer_.join();
+}
 
 void CSettingsStore::SetRootPath(std::string_view path) {
+    Flush();
     CVsSingleLock guard(lock_);
     registry_.SetKeyPath(std::string(path));
-    unsaved_.RemoveAll();
+    unwritten_.RemoveAll();
 }
 
 CVsString CSettingsStore::GetRootPath() const {
@@ -40,26 +51,126 @@ CVsString CSettingsStore::GetRootPath() const {
 }
 
 std::optional<RegistryValue> CSettingsStore::ReadPersisted(std::string_view key) const {
-    if (const auto* pending = unsaved_.Lookup(key)) return pending->value;
+    if (const auto* waiting = unwritten_.Lookup(key)) return waiting->value.value;
     return registry_.Read(key);
 }
 
-void CSettingsStore::Persist(std::string_view key, const RegistryValue& value) {
-    if (const auto error = registry_.Write(key, value)) {
-        ReportUnsaved(key, error);
-        unsaved_.SetAt(key, value);
-        return;
-    }
-    unsaved_.RemoveKey(key);
+void CSettingsStore::Persist(std::string_view key, const RegistryValue& value) { Unwritten(key, value); }
+
+void CSettingsStore::DeletePersisted(std::string_view key) { Unwritten(key, std::nullopt); }
+
+void CSettingsStore::Unwritten(std::string_view key, std::optional<RegistryValue> value) {
+    unwritten_.SetAt(key, UnwrittenValue{std::move(value), ++changes_, false});
+    WakeWriter();
 }
 
-void CSettingsStore::DeletePersisted(std::string_view key) {
-    if (const auto error = registry_.Delete(key)) {
-        ReportUnsaved(key, error);
-        unsaved_.SetAt(key, std::nullopt);
-        return;
+void CSettingsStore::WakeWriter() {
+    const std::scoped_lock guard(writerMutex_);
+    writeWanted_ = true;
+    if (!writer_.joinable() && !stopWriter_) writer_ = std::thread([this] { RunWriter(); });
+    writerWake_.notify_one();
+}
+
+void CSettingsStore::RunWriter() {
+    for (;;) {
+        {
+            std::unique_lock guard(writerMutex_);
+            writerWake_.wait(guard, [this] { return writeWanted_ || stopWriter_; });
+            if (!writeWanted_) return;
+            writeWanted_ = false;
+            writing_ = true;
+        }
+        const std::error_code error = WriteWaiting();
+        {
+            const std::scoped_lock guard(writerMutex_);
+            writing_ = false;
+            lastWriteError_ = error;
+        }
+        writerIdle_.notify_all();
     }
-    unsaved_.RemoveKey(key);
+}
+
+// The snapshot is taken under the store lock; the file is written outside it. An entry that a later write
+// replaced meanwhile stays for the next round, which that write has asked for.
+std::error_code CSettingsStore::WriteWaiting() {
+    std::vector<CSettingsRegistry::Edit> edits;
+    std::vector<std::uint64_t> changes;
+    std::string keyPath;
+    {
+        CVsSingleLock guard(lock_);
+        keyPath = registry_.keyPath();
+        for (const auto& entry : unwritten_) {
+            edits.push_back({entry.key.str(), entry.value.value});
+            changes.push_back(entry.value.change);
+        }
+    }
+    if (edits.empty()) return {};
+    const std::error_code error = registry_.Apply(keyPath, edits);
+    CVsSingleLock guard(lock_);
+    if (registry_.keyPath() != keyPath) return error;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        auto* entry = unwritten_.Lookup(edits[i].name);
+        if (entry == nullptr || entry->value.change != changes[i]) continue;
+        if (!error) {
+            unwritten_.RemoveKey(edits[i].name);
+        } else if (!entry->value.reported) {
+            // It holds until the phone closes, and is tried again with every later write.
+            ReportUnsaved(edits[i].name, error);
+            entry->value.reported = true;
+        }
+    }
+    return error;
+}
+
+bool CSettingsStore::HeldByThisThread() const {
+    if (!lock_.TryLock()) return false;  // another thread holds it
+    // The lock is recursive: entered once more, it is held twice only when this thread held it already.
+    const bool nested = lock_.GetHoldCount() > 1;
+    lock_.Unlock();
+    return nested;
+}
+
+std::error_code CSettingsStore::Flush() {
+    const bool mayWait = !HeldByThisThread();
+    std::unique_lock guard(writerMutex_);
+    if (mayWait)
+        writerIdle_.wait(guard, [this] { return (!writeWanted_ && !writing_) || !writer_.joinable(); });
+    return lastWriteError_;
+}
+
+void CSettingsStore::PersistAll(std::span<const PersistedEdit> edits) {
+    CVsSingleLock guard(lock_);
+    for (const PersistedEdit& edit : edits) {
+        if (edit.value) {
+            Persist(edit.name, *edit.value);
+        } else if (ReadPersisted(edit.name)) {
+            DeletePersisted(edit.name);
+        }
+    }
+}
+
+std::vector<RegistryEntry> CSettingsStore::PersistedValues() const {
+    CVsSingleLock guard(lock_);
+    std::vector<RegistryEntry> values = registry_.Values();
+    if (unwritten_.IsEmpty()) return values;
+    SettingsMap stored(KeyCase::Ignore);
+    std::vector<RegistryEntry> seen;
+    seen.reserve(values.size());
+    for (RegistryEntry& entry : values) {
+        stored.SetAt(entry.name, CVsString());
+        const auto* waiting = unwritten_.Lookup(entry.name);
+        if (waiting == nullptr) {
+            seen.push_back(std::move(entry));
+        } else if (waiting->value.value) {
+            seen.push_back({std::move(entry.name), *waiting->value.value});
+        }
+    }
+    // Values not on the disk yet follow, in the order they were first written.
+    for (const auto& entry : unwritten_) {
+        if (entry.value.value && !stored.Contains(entry.key.view()))
+            seen.push_back({entry.key.str(), *entry.value.value});
+    }
+    return seen;
 }
 
 CVsString CSettingsStore::GetSetting(std::string_view key, std::string_view defaultValue,
@@ -179,6 +290,7 @@ std::optional<std::vector<std::uint8_t>> CSettingsStore::ReadBinary(std::string_
 
 void CSettingsStore::WriteBinary(std::string_view key, std::span<const std::uint8_t> bytes) {
     CVsSingleLock guard(lock_);
+    RestoreMemory(key);
     Persist(key, RegistryValue::Binary({bytes.begin(), bytes.end()}));
 }
 

@@ -9,6 +9,7 @@
 
 #include "components/manager_names.h"
 #include "components/registration_status.h"
+#include "components/settings_reload.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 #include "platform/free_memory.h"
@@ -691,10 +692,14 @@ void CUiManager::RecordCall(const CallReport& report) {
 void CUiManager::ApplySettingsChange(std::uint32_t mode) {
     if (mode == 0) {
         LoadUiSettings();
+        ReloadManagersSettings();
         Refresh();
     } else if (mode == 1) {
         ApplyAccountChange();
-    } else if (mode == 2 || mode == 3) {
+    } else if (mode == 2) {
+        ReloadManagersSettings();
+        Refresh();
+    } else if (mode == 3) {
         Refresh();
     }
 }
@@ -871,9 +876,30 @@ void CUiManager::SetSpeakerLevel(std::uint32_t level) {
 }
 
 void CUiManager::ApplyAccountChange() {
-    // The SIP manager reads the accounts again and registers with what changed.
+    // The SIP manager reads the accounts again and registers with what changed; the sheet also holds the
+    // tunnel's use, and the other managers read what they keep of the settings again too.
     if (sip_) sip_->OnCustomLoginDone();
+    ReloadManagersSettings();
     Refresh();
+}
+
+std::size_t CUiManager::RunProviderCommands(const SettingsMap& commands) {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr) return 0;
+    const SettingsMenuTarget menu = [this](const CVsString& request) { OpenSettingsMenu(request); };
+    return ExecuteSettingsCommand(*store, "", commands, &menu, true);
+}
+
+void CUiManager::OpenSettingsMenu(const CVsString& request) {
+    // The phone keeps its settings in one window, so whichever menu the provider names, that window opens:
+    // once the reply that asked for it has been dealt with, and only where a window may show.
+    VsTrace("The provider asks for the settings menu \"" + request.str() + "\"");
+    if (host_.headless || !view_) return;
+    CVsWorkDispatcher::PostWork(VsWorkTarget::ForQueue(CVsMessageQueue::ForCurrentThread()),
+                                VsWork([self = ComponentPtr<CUiManager>(this)] {
+                                    if (!self->stopping_ && !self->closing_)
+                                        self->OpenSettingsDialogOnRequest();
+                                }));
 }
 
 void CUiManager::CreateMessageWindow() {
@@ -905,7 +931,7 @@ void CUiManager::ShowBalance(const CVsString& reply) {
     if (host_.headless || stopping_ || !view_ || store == nullptr) return;
     // Like every reply of the provider's services, it may also carry settings, and unpin them.
     const WebReply parsed = ParseWebReply(reply.view());
-    ExecuteSettingsCommand(*store, "", parsed.values, nullptr, true);
+    if (RunProviderCommands(parsed.values) > 0) ApplySettingsChange(0);
     const auto* balance = parsed.values.Lookup(kBalanceReplyKey);
     balanceText_ = balance ? balance->value.str() : std::string();
     Refresh();
@@ -947,6 +973,9 @@ void CUiManager::CreateProvisioningController() {
     services.openLink = [this](std::string_view link, bool fromReply) { OpenProviderLink(link, fromReply); };
     services.applySettingsChange = [this](std::uint32_t code) { ApplySettingsChange(code); };
     services.applyAccountChange = [this] { ApplyAccountChange(); };
+    services.runProviderCommands = [this](const SettingsMap& commands) {
+        return RunProviderCommands(commands);
+    };
     services.loginDialogClosed = [this] {
         if (sip_) sip_->OnCustomLoginDone();
     };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "core/text/vs_string.h"
 #include "core/thread/timer_queue.h"
 #include "core/time/tick.h"
+#include "settings/settings_map.h"
 #include "ui/diagnostics_text.h"
 #include "ui/dialogs/last_dialed.h"
 #include "ui/ui_line_record.h"
@@ -138,6 +140,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] std::uint32_t GetSpeakerLevel() const { return speakerLevel_; }
     // The account's settings changed: the SIP manager reloads them and registers again.
     void ApplyAccountChange();
+    // A provider's reply carries settings commands: they are carried out, unlocking allowed, and a menu
+    // command opens the settings window. The number carried out; the caller tells the managers.
+    std::size_t RunProviderCommands(const SettingsMap& commands);
     // The settings gate: the proxy sheet opens when it may.
     void OpenSettingsDialogOnRequest();
     // The settings gate without its wait, for a user who asks for the dialog from another window: a
@@ -265,6 +270,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void CancelTimers();
     void LoadUiSettings();
     void SaveUiSettings();
+    void OpenSettingsMenu(const CVsString& request);
     void Refresh();
     void SetStatus(std::string text);
     // Keys from outside the window go to its skinned buttons; those meant for the page view go nowhere,

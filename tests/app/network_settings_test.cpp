@@ -53,6 +53,26 @@ TEST(ServerHostsTest, ResolvesEveryServerInOrderWithItsDefaultPort) {
                                         "10.0.0.5:5060", "10.0.0.6:13838", "10.0.0.7:1", "10.0.0.8:80"}));
 }
 
+// The look-up's own outbound proxy names the host, and for an account without a proxy host the SRV
+// domain; it goes before the account's outbound proxy and domain.
+TEST(ServerHostsTest, TheLookUpsOutboundProxyNamesTheHostAndTheDomain) {
+    TableSettings settings;
+    settings.Set("general:cOutboundProxy", "obp.example")
+        .Set("general:OutboundSIPProxy", "other.example")
+        .Set("general:Domain", "unused.example")
+        .Set("general:ProxyServer2", "10.0.0.5")
+        .Set("general:cOutboundProxy2", "obp2.example:5070");
+    TableLookups lookups;
+    lookups.hosts["obp.example"] = {"10.0.0.2"};
+    lookups.hosts["obp2.example"] = {"10.0.0.6"};
+    lookups.srv["_sip._udp.obp.example"] = {Address("10.0.0.1", 5062)};
+    lookups.srv["_sip._udp.unused.example"] = {Address("10.9.9.9", 5060)};
+    AddressList result;
+    ResolveServerHosts(settings, lookups, {}, result);
+    EXPECT_EQ(Texts(result),
+              (std::vector<std::string>{"10.0.0.1:5062", "10.0.0.2:5060", "10.0.0.5:5060", "10.0.0.6:5070"}));
+}
+
 TEST(ServerHostsTest, ADomainWithoutSrvRecordsIsTakenAsTheProxyHost) {
     TableSettings settings;
     settings.Set("general:Domain", "plain.example");

@@ -92,6 +92,7 @@ const std::vector<ForwardingCase<ISipManager>>& AllOperations<ISipManager>() {
          }},
         {[] { return Describe("OnAudioTuningWizardDone"); }, [](I& p) { p.OnAudioTuningWizardDone(); }},
         {[] { return Describe("OnCustomLoginDone"); }, [](I& p) { p.OnCustomLoginDone(); }},
+        {[] { return Describe("ReloadSettings"); }, [](I& p) { p.ReloadSettings(); }},
         {[] { return Describe("ReloadNetworkSettings"); }, [](I& p) { p.ReloadNetworkSettings(); }},
         {[] { return Describe("ShowConnectionState", Sample<std::uint32_t>(1)); },
          [](I& p) { p.ShowConnectionState(Sample<std::uint32_t>(1)); }},

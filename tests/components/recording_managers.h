@@ -253,6 +253,7 @@ class RecordingSipManager final : public CVsThreadComponent, public ISipManager,
     }
     void OnAudioTuningWizardDone() override { Record(Describe("OnAudioTuningWizardDone")); }
     void OnCustomLoginDone() override { Record(Describe("OnCustomLoginDone")); }
+    void ReloadSettings() override { Record(Describe("ReloadSettings")); }
     void ReloadNetworkSettings() override { Record(Describe("ReloadNetworkSettings")); }
     void ShowConnectionState(std::uint32_t state) override { Record(Describe("ShowConnectionState", state)); }
     void SetTunnelServerAddress(Ipv4Address address, bool force) override {

@@ -96,15 +96,18 @@ std::string Reply(const std::string& status, const std::string& body, const std:
            "\r\n" + body;
 }
 
-TEST(HttpRequestTest, OnlyANonEmptyBodyOfA2xxAnswerWithinTheLimitIsAnAnswer) {
+TEST(HttpRequestTest, ANonEmptyBodyWithinTheLimitIsTheAnswerWhateverTheStatus) {
     const struct {
         std::string response;
         std::optional<std::string> body;
     } cases[] = {
         {Reply("200 OK", "hello"), "hello"},
         {Reply("201 Created", "x"), "x"},
-        {Reply("404 Not Found", "<html>missing</html>"), std::nullopt},
-        {Reply("500 Internal Server Error", "oops"), std::nullopt},
+        // A server that refuses says why in the body, and the user is to read it.
+        {Reply("404 Not Found", "<html>missing</html>"), "<html>missing</html>"},
+        {Reply("403 Forbidden", "Failure=Account suspended"), "Failure=Account suspended"},
+        {Reply("500 Internal Server Error", "oops"), "oops"},
+        {Reply("500 Internal Server Error", ""), std::nullopt},
         {Reply("200 OK", ""), std::nullopt},
         {Reply("200 OK", std::string(64, 'b')), std::nullopt},  // over this request's limit
         {Reply("200 OK", std::string(32, 'b')), std::string(32, 'b')},

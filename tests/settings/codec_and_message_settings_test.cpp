@@ -48,9 +48,9 @@ TEST_F(CodecList, FieldsAndEnabling) {
     EXPECT_FALSE(IsCodecEnabled(*store_, 1));
 
     SetCodecEnabled(*store_, 1, true);
-    EXPECT_EQ(store_->registry().Read("g729:Enabled"), RegistryValue::Dword(1));
+    EXPECT_EQ(OnDisk().Read("g729:Enabled"), RegistryValue::Dword(1));
     SetCodecEnabled(*store_, 7, true);
-    EXPECT_TRUE(store_->registry().Values().size() == 1);
+    EXPECT_TRUE(OnDisk().Values().size() == 1);
 
     EXPECT_TRUE(IsCodecEnabledChangeable(*store_, 0));
     EXPECT_FALSE(IsCodecEnabledChangeable(*store_, 7));

@@ -1,9 +1,13 @@
 #include "settings/enciphered_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 #include "settings/setting_cipher_key.h"
 #include "settings_fixture.h"
@@ -38,6 +42,42 @@ TEST_F(Enciphered, ASavedPasswordSurvivesARestartAndIsInNoFileInTheClear) {
     struct stat status {};
     ASSERT_EQ(::stat(KeyFile().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600U);
+}
+
+// Each replacement of the settings file is one rename onto its name: counting them tells how many
+// moments the disk saw.
+int FileReplacements(const std::filesystem::path& folder, const std::function<void()>& work) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) return -1;
+    work();
+    int count = 0;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::string_view(event->name) == "current-user.registry") ++count;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    return count;
+}
+
+// A new password replaces the stored one in a single write: were the old one removed first, a phone
+// killed between the two writes would lose it.
+TEST_F(Enciphered, ANewPasswordReplacesTheOldInOneWrite) {
+    LoadIni("[general]\nPassword=from-ini");
+    SetEncipheredSetting(*store_, "general:Password", "first", false);
+    store_->Flush();
+    const int writes = FileReplacements(folder_.ringwell(), [&] {
+        SetEncipheredSetting(*store_, "general:Password", "second", false);
+        store_->Flush();
+    });
+    EXPECT_EQ(writes, 1);
+    Restart();
+    EXPECT_EQ(GetEncipheredSetting(*store_, "general:Password", ""), "second");
 }
 
 TEST_F(Enciphered, EachInstallationHasItsOwnKey) {

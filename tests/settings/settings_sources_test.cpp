@@ -186,7 +186,7 @@ TEST_F(Sources, RectanglesAndColours) {
 class Upgrade : public SettingsTest {
   protected:
     CSettingsRegistry machine_{RegistryRoot::LocalMachine, std::string(kDefaultSettingsRoot)};
-    const CSettingsRegistry& user() const { return store_->registry(); }
+    const CSettingsRegistry& user() const { return OnDisk(); }
 };
 
 TEST_F(Upgrade, RenamesMovesAndMarks) {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "settings/setting_address.h"
 #include "settings/settings_accessors.h"
@@ -20,7 +26,7 @@ class Store : public SettingsTest {
         ASSERT_FALSE(store_->registry().Write(key, value));
     }
     [[nodiscard]] std::optional<RegistryValue> Persisted(std::string_view key) const {
-        return store_->registry().Read(key);
+        return OnDisk().Read(key);
     }
 };
 
@@ -142,6 +148,7 @@ TEST_F(Store, AnUnwritableFolderIsReportedAndTheValueHoldsForTheRun) {
     store_->SetSetting("s:k", "new", false);
     store_->SetSettingInt("s:n", 5, false);
     store_->SetSetting("s:gone", "x", true);
+    EXPECT_TRUE(store_->Flush()) << "the write's failure is told";
     const auto log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("\"s:k\" could not be saved"), std::string::npos) << log;
     EXPECT_EQ(log.find("new"), std::string::npos) << "values are never logged";
@@ -153,6 +160,53 @@ TEST_F(Store, AnUnwritableFolderIsReportedAndTheValueHoldsForTheRun) {
     store_->SetSetting("s:k", "newer", false);
     Restart();
     EXPECT_EQ(store_->GetSetting("s:k", ""), "newer");
+}
+
+// Holds the lock under which every writer of the settings file replaces it, as a slow disk would.
+class HeldFileLock {
+  public:
+    explicit HeldFileLock(const std::filesystem::path& file) {
+        fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    HeldFileLock(const HeldFileLock&) = delete;
+    HeldFileLock& operator=(const HeldFileLock&) = delete;
+    ~HeldFileLock() { Release(); }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// While the file is being written, a writer of a setting and every reader go on: they see the new
+// values at once, and the disk gets the last of them.
+TEST_F(Store, WritesWaitForNoDiskAndTheLastWriteReachesIt) {
+    const auto file = folder_.ringwell() / "current-user.registry";
+    store_->SetSetting("s:k", "before", false);
+    store_->Flush();
+    HeldFileLock slowDisk(file);
+    auto writes = std::async(std::launch::async, [&] {
+        for (const char* value : {"one", "two", "three"}) store_->SetSetting("s:k", value, false);
+        store_->SetSettingInt("s:n", 7, false);
+        store_->RestoreSetting("s:gone");
+    });
+    const bool returned = writes.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    std::string seen;
+    if (returned) {
+        auto read = std::async(std::launch::async, [&] { return store_->GetSetting("s:k", "").str(); });
+        if (read.wait_for(std::chrono::seconds(5)) == std::future_status::ready) seen = read.get();
+    }
+    slowDisk.Release();
+    writes.wait();
+    EXPECT_TRUE(returned) << "a persisted write waited for the disk";
+    EXPECT_EQ(seen, "three");
+    EXPECT_EQ(Persisted("s:k"), RegistryValue::String("three"));
+    EXPECT_EQ(Persisted("s:n"), RegistryValue::Dword(7));
+    Restart();
+    EXPECT_EQ(store_->GetSetting("s:k", ""), "three");
 }
 
 TEST_F(Store, ADamagedRegistryFileIsKeptAsideAndReported) {

@@ -71,12 +71,22 @@ class MainWindowFixture : public SettingsTest {
     }
 
     // The SIP manager's calls after the step, once they have arrived.
+    // The reloads that a test's change of the settings asks for are left aside: tests of their own look
+    // at them.
     std::vector<std::string> Calls(std::size_t count) {
-        EXPECT_TRUE(sip_->WaitForCalls(seen_ + count));
-        const auto all = sip_->Texts();
-        std::vector<std::string> calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, all.size())),
-                                       all.end());
-        seen_ = all.size();
+        const auto fresh = [this](std::size_t& total) {
+            const auto all = sip_->Texts();
+            total = all.size();
+            std::vector<std::string> calls;
+            for (std::size_t i = seen_; i < all.size(); ++i)
+                if (all[i] != "ReloadSettings") calls.push_back(all[i]);
+            return calls;
+        };
+        std::size_t total = 0;
+        auto calls = fresh(total);
+        while (calls.size() < count && sip_->WaitForCalls(total + 1)) calls = fresh(total);
+        EXPECT_GE(calls.size(), count);
+        seen_ = total;
         return calls;
     }
 

@@ -119,6 +119,7 @@ TEST_F(MainWindowTest, YesToTheStartMinimisedQuestionMinimisesAndRememberedItIsN
     EXPECT_EQ(GetSettingInt("settings:USBOffHookPopToTop", 9), 0U);
     EXPECT_EQ(GetSettingInt("settings:ShowRunMinimizedDialog", 9), 0U);
     // Written for good: the next start reads them from the user's folder.
+    GetSettingsStore()->Flush();
     const CSettingsStore next;
     EXPECT_EQ(next.GetSettingInt("settings:StartMinimized", 9), 1U);
     EXPECT_EQ(next.GetSettingInt("settings:ShowRunMinimizedDialog", 9), 0U);
@@ -147,6 +148,7 @@ TEST_F(MainWindowTest, TheMinimiseTipShowsOnTheUsersMinimiseUntilDeclined) {
         QTest::mouseClick(tip.DontShowBox(), Qt::LeftButton);
         QTest::mouseClick(tip.OkButton(), Qt::LeftButton);
     }));
+    GetSettingsStore()->Flush();
     EXPECT_EQ(CSettingsStore().GetSettingInt(kMinimizeTipDeclinedKey, 9), 1U);
     EXPECT_FALSE(AnswerDialog<CMinimizeTipDialog>(minimise, [](auto&) {})) << "shown once declined";
 }
@@ -166,6 +168,7 @@ TEST_F(MainWindowTest, TheExitTipSetsHowThePhoneLaunchesAndThePhoneThenCloses) {
     EXPECT_TRUE(ui_->IsClosing());
     EXPECT_FALSE(ui_->IsDialogShowing());
     EXPECT_TRUE(platform::IsLaunchAtLogin());
+    GetSettingsStore()->Flush();
     const CSettingsStore next;
     EXPECT_EQ(next.GetSettingInt("settings:StartMinimized", 9), 1U);
     EXPECT_EQ(next.GetSettingInt(kExitTipDeclinedKey, 9), 1U);
@@ -728,6 +731,7 @@ TEST_F(MainWindowTest, TheLanguageDialogStoresTheChoiceOnlyOnOk) {
     click(dialog, QDialogButtonBox::Ok);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(GetSetting("language:ini_file", "").view(), "language_Deutsch.ini");
+    GetSettingsStore()->Flush();
     EXPECT_NE(AllFiles().find("language_Deutsch.ini"), std::string::npos)
         << "the choice must hold for the next start";
 

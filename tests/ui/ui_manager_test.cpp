@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "components/owner_thread.h"
@@ -260,14 +262,40 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
               (std::vector<std::string>{"RequestBalance | 'alice' | ''", "OnNewLineRecord | u32 0",
                                         "OnNewLineRecord | u32 0", "RequestBalance | 'alice' | ''"}));
 
+    // The managers that keep settings hear of a reply that changed some, and of no other.
+    auto audio = MakeComponent<RecordingAudioManager>();
+    auto rtp = MakeComponent<RecordingRtpManager>();
+    auto tunnel = MakeComponent<RecordingTunnelManager>();
+    audio->RegisterAll(owner_.Target());
+    rtp->RegisterAll(owner_.Target());
+    tunnel->RegisterAll(owner_.Target());
+    ui_->Proxy().ShowBalance(CVsString("Balance=\"10.00 EUR\"\n"));
+    RunUiWork();
+    EXPECT_EQ(ui_->GetBalanceText(), "10.00 EUR");
+
     ASSERT_TRUE(store_.HasPermanentSetting("general:Domain"));
+    const int openedBefore = opened_;
     ui_->Proxy().ShowBalance(
-        CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\nregistry:unlock:Domain=1\n"));
+        CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\n"
+                  "registry:unlock:Domain=1\nmenu:Proxies=1\n"));
     RunUiWork();
     EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
     EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
     EXPECT_FALSE(store_.HasPermanentSetting("general:Domain")) << "the provider's answer may unpin a setting";
-    http->UnregisterAll();
+    EXPECT_EQ(opened_, openedBefore + 1) << "the provider's menu command opens the settings window";
+    ASSERT_TRUE(audio->WaitForCalls(1));
+    ASSERT_TRUE(rtp->WaitForCalls(1));
+    ASSERT_TRUE(tunnel->WaitForCalls(1));
+    EXPECT_EQ(audio->Texts(), std::vector<std::string>{"ReloadSettings"});
+    EXPECT_EQ(rtp->Texts(), std::vector<std::string>{"ReloadSettings"});
+    EXPECT_EQ(tunnel->Texts(), std::vector<std::string>{"LookupBurrowServer"});
+    ASSERT_TRUE(sip_->WaitForCalls(1));
+    const auto sipCalls = sip_->Texts();
+    EXPECT_EQ(std::count(sipCalls.begin(), sipCalls.end(), "ReloadSettings"), 1);
+    for (auto* manager :
+         {static_cast<CVsThreadComponent*>(audio.get()), static_cast<CVsThreadComponent*>(rtp.get()),
+          static_cast<CVsThreadComponent*>(tunnel.get()), static_cast<CVsThreadComponent*>(http.get())})
+        manager->UnregisterAll();
 }
 
 // A line's display record is made once, on its first use: only then does the HTTP manager hear of a new

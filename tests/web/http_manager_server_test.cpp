@@ -115,15 +115,23 @@ class OverHttp : public ::testing::Test {
     ComponentPtr<CHttpManager> manager;
 };
 
-TEST_F(OverHttp, AnErrorPageIsAFailedLoginAndTheNextServerIsAsked) {
+// A server that refuses tells why in the page of its error status, and that page is its answer; only a
+// server that gives no answer at all makes the next one asked.
+TEST_F(OverHttp, AnErrorPageIsTheAnswerAndOnlyASilentServerPassesToTheNext) {
     WebServer server;
     ASSERT_TRUE(server.IsUp()) << "python3 must be installed";
-    settings.Set("custom_login:Server", server.Url("/error"));
-    settings.Set("custom_login:Server2", server.Url("/echo?lang=en"));
+    settings.Set("custom_login:Server", "http://127.0.0.1:1/login");  // nobody listens there
+    settings.Set("custom_login:Server2", server.Url("/error"));
+    settings.Set("custom_login:Server3", server.Url("/echo?lang=en"));
     manager->CustomLogin(1, "Jo", "jo", "jo", "pw");
     EXPECT_EQ(replies.failedServers, std::vector<std::uint32_t>{1});
     EXPECT_TRUE(replies.results.empty());
     manager->CustomLogin(2, "Jo", "jo", "jo", "pw");
+    EXPECT_EQ(replies.failedServers, std::vector<std::uint32_t>{1});
+    ASSERT_EQ(replies.results.size(), 1U);
+    EXPECT_EQ(replies.results[0], "Server error page");
+    replies.results.clear();
+    manager->CustomLogin(3, "Jo", "jo", "jo", "pw");
     ASSERT_EQ(replies.results.size(), 1U);
     EXPECT_EQ(replies.results[0],
               "method=POST\npath=/echo\nquery=\nbody=&lang=en&DisplayName=Jo&Username=jo&AuthorizationUser=jo"

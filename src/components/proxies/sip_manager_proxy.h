@@ -62,6 +62,7 @@ class SipManagerProxy final : public ThreadProxy<ISipManager> {
     }
     void OnAudioTuningWizardDone() override { Post(&ISipManager::OnAudioTuningWizardDone); }
     void OnCustomLoginDone() override { Post(&ISipManager::OnCustomLoginDone); }
+    void ReloadSettings() override { Post(&ISipManager::ReloadSettings); }
     void ReloadNetworkSettings() override { Post(&ISipManager::ReloadNetworkSettings); }
     void ShowConnectionState(std::uint32_t state) override { Post(&ISipManager::ShowConnectionState, state); }
     void SetTunnelServerAddress(Ipv4Address address, bool force) override {

@@ -767,7 +767,14 @@ void CallControl::ReportProgress(CSipLine& line, const CSipTransaction& t) {
 }
 
 void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
-    if (t.IsClient() && !t.IsCompleted() && t.status == 0) return;
+    if (t.IsClient() && !t.IsCompleted() && t.status == 0) {
+        // A redirect is followed by a new INVITE of the same call, and the user is told the call moves on.
+        if (t.record.kind == RequestKind::Call && t.record.redirects > 0) {
+            if (CSipLine* line = FindByCallId(dialog.callId); line != nullptr && !line->removed)
+                ShowText(*line, 5, "ui_messages:BeingForwarded");
+        }
+        return;
+    }
     ISipPeers& peers = manager_.Peers();
     CSipLine* line = FindByCallId(dialog.callId);
     if (line == nullptr) {
@@ -842,7 +849,7 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
                     if (t.bodyIsSdp && !t.body.IsEmpty() && !StartMedia(*line, t.body.view())) {
                         // An answer without a codec in common would connect in silence.
                         PostBye(dialog);
-                        ShowText(*line, 7, "ui_messages:CallFailed", " 488 Not Acceptable Here");
+                        ShowText(*line, 7, "ui_messages:CallFailed", "488 Not Acceptable Here");
                         SetLineState(*line, CallState::Reorder);
                         return;
                     }
@@ -876,8 +883,9 @@ void CallControl::OnInviteDone(CSipDialog& dialog, CSipTransaction& t) {
             return;
         }
         SetLineState(*line, CallState::Reorder);
+        // The text ends in its own blank: "Call failed: 486 Busy Here".
         ShowText(*line, 7, "ui_messages:CallFailed",
-                 " " + std::to_string(t.status) + " " + std::string(t.reason.view()));
+                 std::to_string(t.status) + " " + std::string(t.reason.view()));
         return;
     }
     if (!t.IsSuccess()) {

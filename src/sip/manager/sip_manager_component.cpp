@@ -293,6 +293,12 @@ void CSipManagerComponent::OnCustomLoginDone() {
     }
     sip_->Registrar().OnCustomLoginDone();
 }
+void CSipManagerComponent::ReloadSettings() {
+    if (!sip_ || stopping_) return;
+    sip_->ReloadSipSettings();
+    // Only the slots whose settings changed register anew; the others keep their bindings.
+    sip_->Registrar().ReloadAccounts();
+}
 void CSipManagerComponent::ReloadNetworkSettings() {
     if (sip_) sip_->ReloadNetworkSettings();
 }

@@ -73,6 +73,7 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
     void OnLineAlerting(LineId line, std::uint16_t localPort, std::uint16_t externalPort) override;
     void OnAudioTuningWizardDone() override;
     void OnCustomLoginDone() override;
+    void ReloadSettings() override;
     void ReloadNetworkSettings() override;
     void ShowConnectionState(std::uint32_t state) override;
     void SetTunnelServerAddress(Ipv4Address address, bool force) override;

@@ -65,33 +65,40 @@ std::vector<AddressBookEntry> LoadAddressBook(const CSettingsStore& store) {
 }
 
 std::error_code SaveAddressBook(CSettingsStore& store, std::span<const AddressBookEntry> entries) {
-    // Read, change and store as one step for any other user of the store.
-    CVsSingleLock guard(store.lock());
-    SettingsBatch batch;
-    std::size_t n = 1;
-    for (const AddressBookEntry& entry : entries) WriteEntry(batch, n++, entry);
-    // The stored entries beyond the list go as whole entries, or they would come back into view with
-    // the next append.
-    const SettingsSnapshot settings(store);
-    do {
-        for (const std::string_view field : {kProxyId, kName, kSipUrl, kType, kSpeedDial})
-            batch.Remove(Key(field, n));
-    } while (settings.Int(Key(kProxyId, ++n)));
-    return batch.Commit(store);
+    {
+        // Read, change and store as one step for any other user of the store.
+        CVsSingleLock guard(store.lock());
+        SettingsBatch batch;
+        std::size_t n = 1;
+        for (const AddressBookEntry& entry : entries) WriteEntry(batch, n++, entry);
+        // The stored entries beyond the list go as whole entries, or they would come back into view with
+        // the next append.
+        const SettingsSnapshot settings(store);
+        do {
+            for (const std::string_view field : {kProxyId, kName, kSipUrl, kType, kSpeedDial})
+                batch.Remove(Key(field, n));
+        } while (settings.Int(Key(kProxyId, ++n)));
+        batch.Commit(store);
+    }
+    // The user saved the book and is told when the disk refused it; the others go on meanwhile.
+    return store.Flush();
 }
 
 std::error_code AppendAddressBookEntries(CSettingsStore& store, std::span<const AddressBookEntry> entries) {
     if (entries.empty()) return {};
-    // Read, change and store as one step for any other user of the store.
-    CVsSingleLock guard(store.lock());
-    const SettingsSnapshot settings(store);
-    SettingsBatch batch;
-    std::size_t n = 1;
-    for (const AddressBookEntry& entry : entries) {
-        while (settings.Int(Key(kProxyId, n))) ++n;
-        WriteEntry(batch, n++, entry);
+    {
+        // Read, change and store as one step for any other user of the store.
+        CVsSingleLock guard(store.lock());
+        const SettingsSnapshot settings(store);
+        SettingsBatch batch;
+        std::size_t n = 1;
+        for (const AddressBookEntry& entry : entries) {
+            while (settings.Int(Key(kProxyId, n))) ++n;
+            WriteEntry(batch, n++, entry);
+        }
+        batch.Commit(store);
     }
-    return batch.Commit(store);
+    return store.Flush();
 }
 
 std::error_code AppendAddressBookEntry(CSettingsStore& store, const AddressBookEntry& entry) {

@@ -31,7 +31,7 @@ std::string RecordKey(std::string_view section, std::string_view field, std::siz
 
 SettingsSnapshot::SettingsSnapshot(const CSettingsStore& store) : store_(store) {
     CVsSingleLock guard(store.lock());
-    values_ = store.registry().Values();
+    values_ = store.PersistedValues();
     index_.reserve(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(Lowered(values_[i].name), i);
 }
@@ -67,25 +67,13 @@ void SettingsBatch::SetInt(std::string_view key, std::uint32_t value) {
 
 void SettingsBatch::Remove(std::string_view key) { changes_.push_back({std::string(key), std::nullopt}); }
 
-std::error_code SettingsBatch::Commit(CSettingsStore& store) {
-    if (changes_.empty()) return {};
-    CVsSingleLock guard(store.lock());
-    auto path = platform::RegistryFilePath(store.registry().root());
-    if (!path) return std::make_error_code(std::errc::no_such_file_or_directory);
-    platform::RegistryFile file(std::move(*path));
-    const std::string& keyPath = store.registry().keyPath();
-    const auto error = file.Modify([&](platform::RegistryFile& registry) {
-        for (const Change& change : changes_) {
-            if (change.value) {
-                registry.Set(keyPath, change.key, *change.value);
-            } else {
-                registry.Remove(keyPath, change.key);
-            }
-        }
-        return true;
-    });
-    if (!error) changes_.clear();
-    return error;
+void SettingsBatch::Commit(CSettingsStore& store) {
+    if (changes_.empty()) return;
+    std::vector<CSettingsStore::PersistedEdit> edits;
+    edits.reserve(changes_.size());
+    for (Change& change : changes_) edits.push_back({std::move(change.key), std::move(change.value)});
+    store.PersistAll(edits);
+    changes_.clear();
 }
 
 }  // namespace ringwell

@@ -39,7 +39,8 @@ class SettingsSnapshot {
 };
 
 // Persisted writes gathered and stored together: the settings file is replaced once, so that a
-// thousand contacts cost one write, and a failure leaves every one of the old values in place.
+// thousand contacts cost one write, and a failure leaves every one of the old values in place. Readers of
+// the store see the changes at once; the store's writer puts them on the disk.
 class SettingsBatch {
   public:
     void SetText(std::string_view key, std::string_view value);
@@ -47,8 +48,9 @@ class SettingsBatch {
     void Remove(std::string_view key);
     [[nodiscard]] bool Empty() const { return changes_.empty(); }
 
-    // Stores every change under the store's lock; the error says why the file could not be written.
-    [[nodiscard]] std::error_code Commit(CSettingsStore& store);
+    // Stores every change as one step of the store. Waiting for the disk (CSettingsStore::Flush) is the
+    // caller's choice, once it has left the store lock.
+    void Commit(CSettingsStore& store);
 
   private:
     struct Change {

@@ -127,7 +127,9 @@ std::error_code AddCallHistoryRecord(CSettingsStore& store, const CallReport& re
     batch.SetText(Key(target, kCallId, n), report.callId);
     // The connected flag of an updated record stays; a new record starts without one.
     if (isNew) batch.Remove(Key(target, kConnected, n));
-    return batch.Commit(store);
+    // Nobody waits for the disk on a call's report; a write the disk refuses is told by the store.
+    batch.Commit(store);
+    return {};
 }
 
 std::error_code AddCallHistoryRecord(const CallReport& report) {
@@ -139,24 +141,28 @@ std::error_code AddCallHistoryRecord(const CallReport& report) {
 bool DeleteCallHistoryRecord(CSettingsStore& store, CallList list, std::size_t row,
                              const CallHistoryRecord& shown, std::error_code& error) {
     error.clear();
-    // Read, change and store as one step for any other user of the store.
-    CVsSingleLock guard(store.lock());
-    auto records = LoadCallHistory(store, list);
-    std::optional<std::size_t> index;
-    if (row < records.size() && SameRecord(records[row], shown)) {
-        index = row;
-    } else {
-        for (std::size_t i = 0; i < records.size() && !index; ++i) {
-            if (SameRecord(records[i], shown)) index = i;
+    {
+        // Read, change and store as one step for any other user of the store.
+        CVsSingleLock guard(store.lock());
+        auto records = LoadCallHistory(store, list);
+        std::optional<std::size_t> index;
+        if (row < records.size() && SameRecord(records[row], shown)) {
+            index = row;
+        } else {
+            for (std::size_t i = 0; i < records.size() && !index; ++i) {
+                if (SameRecord(records[i], shown)) index = i;
+            }
         }
-    }
-    if (!index) return false;
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(*index));
+        if (!index) return false;
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(*index));
 
-    SettingsBatch batch;
-    for (std::size_t i = *index; i < records.size(); ++i) WriteRecord(batch, list, i + 1, records[i]);
-    for (const std::string_view field : kAllFields) batch.Remove(Key(list, field, records.size() + 1));
-    error = batch.Commit(store);
+        SettingsBatch batch;
+        for (std::size_t i = *index; i < records.size(); ++i) WriteRecord(batch, list, i + 1, records[i]);
+        for (const std::string_view field : kAllFields) batch.Remove(Key(list, field, records.size() + 1));
+        batch.Commit(store);
+    }
+    // The user deleted the record and is told when the disk refused it.
+    error = store.Flush();
     return !error;
 }
 

@@ -121,6 +121,11 @@ void CProvisioningController::OnCustomLoginFailed(std::uint32_t server) {
     if (loginDialog_) loginDialog_->done(CCustomLoginDialog::kOk);
 }
 
+std::size_t CProvisioningController::RunCommands(const SettingsMap& commands) {
+    if (services_.runProviderCommands) return services_.runProviderCommands(commands);
+    return ExecuteSettingsCommand(store_, "", commands, nullptr, true);
+}
+
 void CProvisioningController::OnWebFormReply(std::optional<std::string_view> text) {
     if (!model_.flow.form().Take()) return;
     login_.waiting = false;
@@ -132,7 +137,7 @@ void CProvisioningController::OnWebFormReply(std::optional<std::string_view> tex
         store_.RestoreSetting("provisioning:DownloadAccountInfoURL");
         services_.openLink(reply.welcomeUrl.view(), true);
         // The provider's settings are the point of the reply; it also may carry messages.
-        ExecuteSettingsCommand(store_, "", reply.values, nullptr, true);
+        RunCommands(reply.values);
         services_.readMessageList(CVsString(*text), true);
         for (const std::uint32_t code : kSettingsChangeSteps) services_.applySettingsChange(code);
         return;
@@ -211,7 +216,7 @@ void CProvisioningController::OnProvisioningReply(std::optional<std::string_view
         RefreshProvisioning();
         return;
     }
-    ExecuteSettingsCommand(store_, "", reply.values, nullptr, true);
+    if (RunCommands(reply.values) > 0) services_.applySettingsChange(0);
     services_.readMessageList(CVsString(*text), true);
     model_.countries = ReadCountryList(store_);
     RefreshProvisioning();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "components/http_manager_interface.h"
 #include "components/picture.h"
+#include "settings/settings_map.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs/custom_login_dialog.h"
 #include "ui/dialogs/custom_login_fields.h"
@@ -30,6 +32,9 @@ struct ProviderDialogServices {
     std::function<void(std::string_view link, bool fromReply)> openLink;
     std::function<void(std::uint32_t code)> applySettingsChange;
     std::function<void()> applyAccountChange;
+    // A reply's settings commands: carried out, with a menu command opening the settings window; the
+    // number carried out.
+    std::function<std::size_t(const SettingsMap& commands)> runProviderCommands;
     // The login dialog closed, however it ended.
     std::function<void()> loginDialogClosed;
     std::function<void()> closeApplication;
@@ -71,6 +76,7 @@ class CProvisioningController {
 
   private:
     [[nodiscard]] bool GateOpen(std::uint64_t lastClosed) const;
+    std::size_t RunCommands(const SettingsMap& commands);
     void SendLogin(std::uint32_t server);
     void OpenHelp();
     void RefreshProvisioning();

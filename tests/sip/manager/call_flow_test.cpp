@@ -171,10 +171,11 @@ TEST_F(CallTest, ARequestOnAnAnsweredCallWaitsForTheAnswersAck) {
 }
 
 TEST_F(CallTest, ABusyPeerFailsTheCallWithItsStatus) {
+    peers_.texts["ui_messages:CallFailed"] = "Call failed: ";
     const CSipMessage invite = Dial();
     Inject(Answer(invite, 486, "Busy Here"));
     EXPECT_EQ(State(1), CallState::Reorder);
-    EXPECT_TRUE(peers_.Saw("ui.text 1 7 ui_messages:CallFailed 486 Busy Here"));
+    EXPECT_TRUE(peers_.Saw("ui.text 1 7 Call failed: 486 Busy Here"));
     const auto ack = LastSent(SipMethod::Ack);
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->requestUri.Format(), invite.requestUri.Format());
@@ -335,6 +336,10 @@ TEST_F(CallTest, RedirectsAreFollowedOnlySoFar) {
                       "Contact: <sip:bob" + std::to_string(i) + "@127.0.0.3>\r\n"));
     }
     EXPECT_EQ(Count(SipMethod::Invite), 1 + static_cast<int>(CSipTransaction::kMaxRedirects));
+    // The user is told of every redirect the call follows, and of the one it no longer follows.
+    EXPECT_EQ(peers_.CountOf("ui.text 1 5 ui_messages:BeingForwarded"),
+              static_cast<int>(CSipTransaction::kMaxRedirects));
+    EXPECT_TRUE(peers_.Saw("ui.text 1 7 ui_messages:CallFailed302 Moved Temporarily"));
     EXPECT_EQ(State(1), CallState::Reorder);
     // Each 3xx is acknowledged where its INVITE went.
     EXPECT_TRUE(LastDatagram(SipMethod::Ack)->to.Equals(kProxy));

@@ -2,6 +2,7 @@
 // manager's tests and benchmarks put in place of the network and the other managers.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,7 +110,12 @@ class RecordingPeers : public ISipPeers {
     CVsString UiMessage(std::uint32_t id) const override {
         return CVsString("message " + std::to_string(id));
     }
-    CVsString UiText(std::string_view key) const override { return CVsString(key); }
+    // The key itself, unless the test gave the text the phone would show.
+    CVsString UiText(std::string_view key) const override {
+        const auto found = texts.find(std::string(key));
+        return CVsString(found != texts.end() ? found->second : std::string(key));
+    }
+    std::map<std::string, std::string> texts;
     void HttpFirewallType(std::uint32_t) override {}
     void HttpTunnelClosed() override { Log("http.tunnel-closed"); }
     void TunnelStartDetection() override { Log("tunnel.detect"); }
@@ -132,6 +138,9 @@ class RecordingPeers : public ISipPeers {
             if (e.rfind(prefix, 0) == 0) return true;
         }
         return false;
+    }
+    [[nodiscard]] int CountOf(std::string_view event) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
     }
     [[nodiscard]] std::optional<CallState> LastState(std::uint32_t line) const {
         const auto it = states.find(line);

@@ -112,6 +112,9 @@ TEST_F(AddressBook, KilledWhileSavingItNeverLosesAnAccountOrAContact) {
     store_->SetSetting("general:Username", "ann", false);
     store_->SetSetting("general:ProxyServer", "sip.example.net", false);
     ASSERT_FALSE(SaveAddressBook(*store_, kept));
+    // Everything is on the disk, and the store's writer has ended: a child forked from a process of one
+    // thread may start threads of its own.
+    store_.reset();
 
     std::mt19937 random(2026);
     std::uniform_int_distribution<int> delayMicroseconds(0, 20000);

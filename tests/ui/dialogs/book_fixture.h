@@ -1,25 +1,10 @@
 // A settings store over a fresh user folder, for the address book and call history tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "settings/settings_store.h"
-#include "temp_folder.h"
+#include "settings/settings_fixture.h"
 
 namespace ringwell::testing {
 
-class BookTest : public ::testing::Test {
-  protected:
-    BookTest() { std::filesystem::create_directories(folder_.ringwell()); }
-
-    // A new store over the same folder: what the next run of the phone would see.
-    void Restart() { store_ = std::make_unique<CSettingsStore>(); }
-    [[nodiscard]] bool Stored(std::string_view key) const { return store_->registry().Read(key).has_value(); }
-
-    TempUserFolder folder_;
-    std::unique_ptr<CSettingsStore> store_ = std::make_unique<CSettingsStore>();
-};
+using BookTest = SettingsTest;
 
 }  // namespace ringwell::testing

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "settings/enciphered_settings.h"
+#include "settings/settings_fixture.h"
 #include "settings/settings_store.h"
-#include "temp_folder.h"
 #include "ui/dialogs/custom_login_fields.h"
 #include "ui/dialogs/custom_login_walk.h"
 
@@ -17,19 +17,13 @@ namespace {
 
 using Fields = std::vector<LoginField>;
 
-class CustomLoginTest : public ::testing::Test {
+class CustomLoginTest : public testing::SettingsTest {
   protected:
-    CustomLoginTest() { std::filesystem::create_directories(folder_.ringwell()); }
-    void Restart() { store_ = std::make_unique<CSettingsStore>(); }
-    [[nodiscard]] bool Stored(std::string_view key) const { return store_->registry().Read(key).has_value(); }
     void AskAll() {
         for (const char* key : {"custom_login:AskForDisplayName", "custom_login:AskForUsername",
                                 "custom_login:AskForAuthorizationUsername", "custom_login:AskForPassword"})
             store_->SetSettingInt(key, 1, true);
     }
-
-    testing::TempUserFolder folder_;
-    std::unique_ptr<CSettingsStore> store_ = std::make_unique<CSettingsStore>();
 };
 
 TEST_F(CustomLoginTest, NothingAskedGivesUserNameAndPassword) {

@@ -161,6 +161,7 @@ TEST_F(MessageListTest, ScheduleChecksShowsAndRecordsOnce) {
     schedule.Step(4'002'001);
     EXPECT_EQ(host.hides, 1);
     EXPECT_TRUE(schedule.queue().empty());
+    store_->Flush();
     EXPECT_TRUE(store_->registry().Read("displayed_message:m").has_value());
 
     schedule.ReadList("MessageID1=m\n", false);
