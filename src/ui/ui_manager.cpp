@@ -470,21 +470,27 @@ void CUiManager::SetLineCodec(LineId line, PayloadType payloadType) {
 }
 
 void CUiManager::ShowSettingsDialog() {
-    if (stopping_ || settingsRequestAnswered_) return;
-    if (!GetSettingBool("settings:AllowSettingsDialog", true) || headless_ || dialogShowing_ || !windowReady_)
-        return;
-    const std::uint64_t now = Now();
-    if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return;
-    settingsGateTick_ = now;
-    if (view_ && view_->IsShown()) {
-        settingsRequestAnswered_ = true;
-        view_->OpenSettingsDialog();
-    }
+    // The SIP manager asks at every step while no account exists; the user is asked once in a run.
+    if (settingsRequestAnswered_) return;
+    if (PassSettingsGate()) settingsRequestAnswered_ = true;
 }
 
 void CUiManager::ShowSettingsDialogNow() {
+    // The user asked: neither the wait nor an earlier answer to the SIP manager holds this back.
     settingsGateTick_ = 0;
-    ShowSettingsDialog();
+    PassSettingsGate();
+}
+
+bool CUiManager::PassSettingsGate() {
+    if (stopping_) return false;
+    if (!GetSettingBool("settings:AllowSettingsDialog", true) || headless_ || dialogShowing_ || !windowReady_)
+        return false;
+    const std::uint64_t now = Now();
+    if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return false;
+    settingsGateTick_ = now;
+    if (!view_ || !view_->IsShown()) return false;
+    view_->OpenSettingsDialog();
+    return true;
 }
 
 void CUiManager::OpenSettingsDialogOnRequest() {

@@ -269,6 +269,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] std::string AccountDomain() const;
     // Writes a call's record into the call history; a failure is traced, and the call goes on.
     void RecordCall(const CallReport& report);
+    // The settings gate's conditions and its wait; true when the sheet opened.
+    bool PassSettingsGate();
     void CreateMessageWindow();
     void CreateProvisioningController();
     // Asked after registering and after each call, when the provider has a balance service.

@@ -336,6 +336,12 @@ TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillSta
     // The menu's command opens it whenever the user asks.
     ui_->OpenSettingsDialogOnRequest();
     EXPECT_EQ(opened_, 2);
+
+    // So do the diagnostics window's key and the provisioning dialog's "use existing account", at once,
+    // though the phone's own request was answered.
+    ui_->ShowSettingsDialogNow();
+    ui_->ShowSettingsDialogNow();
+    EXPECT_EQ(opened_, 4);
 }
 
 TEST_F(SettingsGateTest, TheSettingAndAWindowThatIsNotReadyKeepItClosed) {
