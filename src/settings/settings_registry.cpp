@@ -93,4 +93,22 @@ std::error_code CSettingsRegistry::Delete(std::string_view name) const {
     return Change([&](RegistryFile& registry) { return registry.Remove(keyPath_, name); });
 }
 
+std::error_code CSettingsRegistry::Apply(std::span<const RegistryChange> changes) const {
+    if (changes.empty()) return {};
+    return Change([&](RegistryFile& registry) {
+        bool changed = false;
+        for (const RegistryChange& change : changes) {
+            if (!change.value) {
+                changed = registry.Remove(keyPath_, change.name) || changed;
+                continue;
+            }
+            const RegistryValue* old = registry.Find(keyPath_, change.name);
+            if (old != nullptr && *old == *change.value) continue;
+            registry.Set(keyPath_, change.name, *change.value);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
 }  // namespace ringwell

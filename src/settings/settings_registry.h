@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,12 @@ using platform::RegistryEntry;
 using platform::RegistryRoot;
 using platform::RegistryType;
 using platform::RegistryValue;
+
+// One value of a write of several: stored, or removed when it has no value.
+struct RegistryChange {
+    std::string name;
+    std::optional<RegistryValue> value;
+};
 
 class CSettingsRegistry {
   public:
@@ -41,6 +48,9 @@ class CSettingsRegistry {
     std::error_code Write(std::string_view name, const RegistryValue& value) const;
     // Removes the value; an absent value is no error.
     std::error_code Delete(std::string_view name) const;
+    // Stores and removes the values in one replacement of the file, so that a kill leaves all of them
+    // or none.
+    std::error_code Apply(std::span<const RegistryChange> changes) const;
 
   private:
     // The file as last parsed, with what identified it on disk; it is parsed again only when the file has

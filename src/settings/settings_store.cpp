@@ -149,6 +149,31 @@ void CSettingsStore::RestoreSetting(std::string_view key) {
     Restore(key);
 }
 
+void CSettingsStore::SetSettings(std::span<const TextWrite> writes) {
+    CVsSingleLock guard(lock_);
+    std::vector<RegistryChange> changes;
+    for (const TextWrite& write : writes) {
+        const auto persisted = ReadPersisted(write.key);
+        // As SetSetting and RestoreSetting do, one key at a time.
+        if (write.value && persisted && persisted->type == RegistryType::String && persisted->text == *write.value)
+            continue;
+        RestoreMemory(write.key);
+        if (write.value)
+            changes.push_back({write.key, RegistryValue::String(*write.value)});
+        else if (persisted)
+            changes.push_back({write.key, std::nullopt});
+    }
+    const std::error_code error = registry_.Apply(changes);
+    for (RegistryChange& change : changes) {
+        if (error) {
+            ReportUnsaved(change.name, error);
+            unsaved_.SetAt(change.name, std::move(change.value));
+        } else {
+            unsaved_.RemoveKey(change.name);
+        }
+    }
+}
+
 void CSettingsStore::WriteMemory(std::string_view key, std::string_view value) {
     if (!saved_.Contains(key)) {
         const auto* current = memory_.Lookup(key);

@@ -147,6 +147,8 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
         if (auto* http = dispatcher.FindNamedTargetAs<IHttpManager>(kHttpManagerName))
             http_ = ComponentPtr<IHttpManager>(http);
     } else if (phase == 2) {
+        // Read once: from here on the list in memory is the newer one, and every dial stores it.
+        lastDialed_.Load();
         LoadUiSettings();
         if (!host_.headless) {
             startMinimized_ = GetSettingBool("settings:StartMinimized", false);
@@ -294,7 +296,6 @@ void CUiManager::LoadUiSettings() {
     }
     // Turned off while held, the key has nothing left to release: the audio manager forgets it as well.
     if (!pushToTalk_) talkKeyHeld_ = false;
-    lastDialed_.Load();
 }
 
 void CUiManager::SaveUiSettings() {
@@ -735,6 +736,7 @@ bool CUiManager::Dial(std::string_view typed) {
     selectedAtSip_ = line;
     sip_->PlaceCall(line, CVsString(*address), 0, CVsString(typed));
     lastDialed_.Add(typed);
+    lastDialed_.Save();
     Refresh();
     return true;
 }

@@ -308,6 +308,23 @@ TEST_F(UiManagerSettingsTest, ALaterStartBringsTheWindowForwardAndDialsOnlyAnArg
               "PlaceCall | line 1 | 'sip:5551234@example.net' | u32 0 | '5551234'");
 }
 
+// The redial list: what this run dialled stays when the settings are read again, and is stored as it is
+// dialled, so that a phone that is killed still offers it at its next start.
+TEST_F(UiManagerSettingsTest, TheRedialListKeepsThisRunsNumbersAcrossReloadsAndStoresThemAtOnce) {
+    StartWithView("[general]\nDomain=example.net\n[last_dialed]\nNumber1=111\n");
+    ASSERT_TRUE(ui_->Dial("222"));
+    ASSERT_TRUE(ui_->Dial("333"));
+    ui_->ApplySettingsChange(0);
+    ui_->Proxy().ApplySettingsChange(0);
+    RunUiWork();
+    EXPECT_EQ(ui_->GetLastDialed().Numbers(), (std::vector<std::string>{"333", "222", "111"}));
+
+    const CSettingsStore afterAKill;
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number1", "").str(), "333");
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number2", "").str(), "222");
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number3", "").str(), "111");
+}
+
 using SettingsGateTest = UiManagerSettingsTest;
 
 TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillStartsTheWait) {
