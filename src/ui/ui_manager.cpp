@@ -517,34 +517,84 @@ void CUiManager::OfferStartMinimized() {
     dialogShowing_ = false;
 }
 
-void CUiManager::ShowRegistrationState(std::uint32_t state) {
-    if (stopping_) return;
-    std::optional<std::uint32_t> message;
+std::optional<std::uint32_t> CUiManager::RegistrationMessage(std::uint32_t state) const {
     switch (static_cast<RegistrationStatus>(state)) {
         case RegistrationStatus::Pending:
-            message = closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
-            break;
+            return closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
         case RegistrationStatus::Registered:
-            message = closing_ ? kMessageLogoutRegistered : kMessageRegistered;
-            break;
+            return closing_ ? kMessageLogoutRegistered : kMessageRegistered;
         case RegistrationStatus::NotStarted:
-            message = kMessageRegisterFailedNoProxy;
-            break;
+            return kMessageRegisterFailedNoProxy;
         case RegistrationStatus::Failed:
-            message = kMessageRegisterFailed;
-            break;
+            return kMessageRegisterFailed;
         case RegistrationStatus::TimedOut:
-            message = kMessageRegisterTimedOut;
-            break;
+            return kMessageRegisterTimedOut;
         default:
-            break;
+            return std::nullopt;
     }
-    if (message) {
-        const bool wasRegistered = registered_;
-        registered_ = state == ToCode(RegistrationStatus::Registered) && !closing_;
-        if (registered_ && !wasRegistered) RequestBalance();
+}
+
+void CUiManager::ShowRegistrationState(std::uint32_t state) {
+    if (stopping_) return;
+    if (!RegistrationMessage(state)) return;
+    overallState_ = state;
+    const bool wasRegistered = registered_;
+    registered_ = state == ToCode(RegistrationStatus::Registered) && !closing_;
+    if (registered_ && !wasRegistered) RequestBalance();
+    ShowRegistration();
+}
+
+void CUiManager::ShowAccountState(std::uint32_t slot, std::uint32_t state) {
+    if (stopping_) return;
+    if (RegistrationMessage(state))
+        accountStates_[slot] = state;
+    else
+        accountStates_.erase(slot);
+    ShowRegistration();
+}
+
+std::string CUiManager::AccountLabel(std::uint32_t slot) {
+    // The keys of account n are those of the first account with n after them.
+    const std::string suffix = slot == 0 ? std::string() : std::to_string(slot);
+    const std::string user = GetSetting("general:Username" + suffix, "").str();
+    const std::string domain = GetSetting("general:Domain" + suffix, "").str();
+    if (!user.empty()) return domain.empty() ? user : user + "@" + domain;
+    const std::string proxy = GetSetting("general:ProxyServer" + suffix, "").str();
+    return proxy.empty() ? "#" + std::to_string(slot + 1) : proxy;
+}
+
+std::vector<std::string> CUiManager::AccountStatusLines() const {
+    std::vector<std::string> lines;
+    for (const auto& [slot, state] : accountStates_) {
+        if (const auto message = RegistrationMessage(state))
+            lines.push_back(AccountLabel(slot) + ": " + GetUiMessage(*message).str());
     }
-    if (message) SetStatus(GetUiMessage(*message).str());
+    return lines;
+}
+
+std::string CUiManager::RegistrationText() const {
+    // Accounts that agree read as one; where they differ, each tells its own.
+    const bool agree = std::ranges::all_of(accountStates_, [this](const auto& entry) {
+        return entry.second == accountStates_.begin()->second;
+    });
+    std::optional<std::uint32_t> state = overallState_;
+    if (!accountStates_.empty() && agree) state = accountStates_.begin()->second;
+    if (agree || accountStates_.size() < 2) {
+        const auto message = state ? RegistrationMessage(*state) : std::nullopt;
+        return message ? GetUiMessage(*message).str() : std::string();
+    }
+    std::string text;
+    for (const std::string& line : AccountStatusLines()) text += (text.empty() ? "" : " · ") + line;
+    return text;
+}
+
+void CUiManager::ShowRegistration() {
+    // An audio device that cannot be used stays in view: no call can be made until it is mended.
+    if (lastAudioError_.value_or(0) != 0) {
+        Refresh();
+        return;
+    }
+    SetStatus(RegistrationText());
 }
 
 void CUiManager::SetLineMark(LineId line, std::uint32_t state) {
@@ -597,11 +647,17 @@ void CUiManager::SetLineStatus(LineId line, std::int32_t value, const CVsString&
 void CUiManager::ShowAudioError(std::uint32_t code) {
     if (stopping_ || code >= kAudioErrorKeys.size()) return;
     const bool changed = lastAudioError_ != code;
+    const bool hadError = lastAudioError_.value_or(0) != 0;
     lastAudioError_ = code;
-    if (code == 0 && !changed) return;
+    if (!changed) return;
     const std::string text = GetSetting(kAudioErrorKeys[code], "").str();
-    if (changed) AppendDiagnosticText(CVsString(text + "\r\n\r\n"));
-    SetStatus(text);
+    AppendDiagnosticText(CVsString(text + "\r\n\r\n"));
+    // Audio that works is told in the diagnostics; the status strip goes on telling the registration,
+    // and takes it up again when a problem of the device is over.
+    if (code != 0)
+        SetStatus(text);
+    else if (hadError)
+        ShowRegistration();
 }
 
 void CUiManager::ShowNatDiscovery(bool discovering, FirewallType type) {

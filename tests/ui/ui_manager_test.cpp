@@ -325,6 +325,42 @@ TEST_F(UiManagerSettingsTest, TheRedialListKeepsThisRunsNumbersAcrossReloadsAndS
     EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number3", "").str(), "111");
 }
 
+// The status strip tells the registration of every account: accounts that agree read as one, accounts
+// that differ each by name; audio that works does not take the strip, and audio that fails holds it
+// until it works again.
+TEST_F(UiManagerSettingsTest, TheStatusStripTellsEveryAccountsRegistration) {
+    StartWithView(
+        "[general]\nUsername=alice\nDomain=a.example\nUsername1=bob\nDomain1=b.example\n"
+        "[ui_messages]\nRegistered=Registered\nNotRegistered=\"Not registered\"\n"
+        "RegisterFailedError=\"Registration failed\"\nAudioNoProblem=\"Audio ready\"\n"
+        "AudioDeviceInUse=\"The audio device is in use by another program.\"\n");
+    ui_->ShowAccountState(0, 1);
+    ui_->ShowRegistrationState(1);
+    EXPECT_EQ(ui_->GetStatusText(), "Not registered");
+    ui_->ShowAccountState(0, 2);
+    ui_->ShowRegistrationState(2);
+    ui_->ShowAudioError(0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered") << "audio that starts took the strip";
+
+    ui_->Proxy().ShowAccountState(1, 4);
+    RunUiWork();
+    EXPECT_EQ(ui_->GetStatusText(), "alice@a.example: Registered · bob@b.example: Registration failed");
+    EXPECT_EQ(ui_->AccountStatusLines(),
+              (std::vector<std::string>{"alice@a.example: Registered", "bob@b.example: Registration failed"}));
+
+    ui_->ShowAudioError(1);
+    ui_->ShowAccountState(1, 2);
+    EXPECT_EQ(ui_->GetStatusText(), "The audio device is in use by another program.");
+    ui_->ShowAudioError(0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered");
+
+    // An account taken out of the settings is forgotten.
+    ui_->ShowAccountState(1, 4);
+    ui_->ShowAccountState(1, 0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered");
+    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered"}));
+}
+
 using SettingsGateTest = UiManagerSettingsTest;
 
 TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillStartsTheWait) {
