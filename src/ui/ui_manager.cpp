@@ -1,7 +1,6 @@
 #include "ui/ui_manager.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "ui/dial_address.h"
 #include "ui/dialogs/call_history.h"
 #include "ui/dialogs/message_window.h"
+#include "ui/dialogs/plain_message_box.h"
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
 #include "ui/dialogs/run_minimized_dialog.h"
@@ -1015,10 +1015,8 @@ void CUiManager::CreateProvisioningController() {
     services.openSettingsDialog = [this] { ShowSettingsDialogNow(); };
     services.mainWindow = [this] { return dynamic_cast<QWidget*>(view_.get()); };
     services.showBox = [](QWidget* over, const CVsString& caption, const CVsString& text, BoxIcon icon) {
-        QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                        QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
-                        over);
-        box.exec();
+        RunPlainMessageBox(over, icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                           QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()));
     };
     services.run = [](QDialog& dialog) { return dialog.exec(); };
     services.accountUsable = [] {

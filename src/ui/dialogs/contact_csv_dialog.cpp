@@ -5,13 +5,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 
@@ -127,11 +127,10 @@ bool RunContactImport(QWidget* parent, std::int32_t defaultProxyIndex) {
     const auto result =
         ImportContactsFromFile(*store, LocalPath(file), LoadImportOptions(*store), defaultProxyIndex);
     const QString caption = DialogText("contact_csv_dialog:ImportCaption", "Import contacts");
-    if (result.failure != ContactImportResult::Failure::None) {
-        QMessageBox::warning(parent, caption, DescribeImport(result));
-    } else {
-        QMessageBox::information(parent, caption, DescribeImport(result));
-    }
+    RunPlainMessageBox(parent,
+                       result.failure != ContactImportResult::Failure::None ? QMessageBox::Warning
+                                                                            : QMessageBox::Information,
+                       caption, DescribeImport(result));
     return result.added > 0;
 }
 
@@ -142,10 +141,10 @@ void RunContactExport(QWidget* parent) {
         parent, DialogText("contact_csv_dialog:ExportCaption", "Export contacts"), {}, FileFilter());
     if (file.isEmpty()) return;
     if (const auto error = ExportContactsToFile(*store, LocalPath(file))) {
-        QMessageBox::critical(parent,
-                              DialogText("contact_csv_dialog:ExportFailedCaption", "Export failure..."),
-                              DialogText("contact_csv_dialog:ExportFailed", "Could not export data.") + "\n" +
-                                  QString::fromStdString(error.message()));
+        RunPlainMessageBox(parent, QMessageBox::Critical,
+                           DialogText("contact_csv_dialog:ExportFailedCaption", "Export failure..."),
+                           DialogText("contact_csv_dialog:ExportFailed", "Could not export data.") + "\n" +
+                               QString::fromStdString(error.message()));
     }
 }
 

@@ -1,0 +1,12 @@
+#include "ui/dialogs/plain_message_box.h"
+
+namespace ringwell {
+
+QMessageBox::StandardButton RunPlainMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title,
+                                               const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace ringwell
