@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace ringwell::platform {
 namespace {
@@ -61,6 +62,27 @@ void SyncFolder(const std::filesystem::path& path) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// The rest of the file; nothing when it holds more than `limit` bytes or cannot be read.
+std::optional<std::string> ReadToEnd(int fd, std::size_t limit, std::error_code& error) {
+    std::string contents;
+    char block[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = LastError();
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (static_cast<std::size_t>(got) > limit - contents.size()) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
+        contents.append(block, static_cast<std::size_t>(got));
+    }
+    return contents;
+}
+
 }  // namespace
 
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
@@ -86,19 +108,44 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
         error = LastError();
         return std::nullopt;
     }
-    std::string contents;
-    char block[8192];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block, sizeof block);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = LastError();
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        contents.append(block, static_cast<std::size_t>(got));
+    return ReadToEnd(file.get(), std::string::npos, error);
+}
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t limit,
+                                           std::error_code& error) {
+    error.clear();
+    // A device is not even opened: opening some does something. The check is repeated on what was
+    // opened, should the name have changed hands in between.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        error = LastError();
+        return std::nullopt;
     }
-    return contents;
+    if (!S_ISREG(named.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    // Not blocking: a pipe would otherwise hold the open until someone writes to it.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) {
+        error = LastError();
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        error = LastError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    // The file may grow while it is read.
+    return ReadToEnd(file.get(), limit, error);
 }
 
 }  // namespace ringwell::platform

@@ -92,6 +92,13 @@ QString DescribeImport(const ContactImportResult& result) {
         case ContactImportResult::Failure::CannotRead:
             return DialogText("contact_csv_dialog:ReadFailed", "Could not read the file: %1")
                 .arg(QString::fromStdString(result.error.message()));
+        case ContactImportResult::Failure::NotAFile:
+            return DialogText("contact_csv_dialog:NotAFile",
+                              "This is not a file of contacts: only a regular file can be imported");
+        case ContactImportResult::Failure::TooLarge:
+            return DialogText("contact_csv_dialog:TooLarge",
+                              "The file is too large to be an address book: at most %1 MB can be imported")
+                .arg(kMaxImportBytes / (1024 * 1024));
         case ContactImportResult::Failure::CannotStore:
             text = DialogText("contact_csv_dialog:StoreFailed", "Could not save the imported contacts: %1")
                        .arg(QString::fromStdString(result.error.message()));
