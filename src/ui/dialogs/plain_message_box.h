@@ -1,6 +1,6 @@
-// The message box of every window of the phone. Its text is shown as it stands: what it tells may come
-// from a provider's reply or from a file, and markup there would otherwise be drawn as rich text with
-// links that a click opens.
+// The message box of every window of the phone. Its text is shown as it stands, and can be selected and
+// copied: what it tells may come from a provider's reply or from a file, and markup there would otherwise
+// be drawn as rich text with links that a click opens.
 #pragma once
 
 #include <QMessageBox>

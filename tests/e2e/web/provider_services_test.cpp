@@ -365,6 +365,48 @@ TEST_P(ProviderServicesTest, AStalledServerLeavesTheWindowWorkingAndTheExitPromp
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, kPhoneCloseBound);
 }
 
+// What does not depend on the window's scale is walked at one scale only.
+class ProviderServicesOnceTest : public ProviderServicesTest {};
+
+// A refusal that is markup is shown as the text it is: no link to follow, by keyboard or by a click, and
+// the keys that would reach a link reach the box's button.
+TEST_P(ProviderServicesOnceTest, AProvidersRefusalIsShownAsPlainText) {
+    const auto bin = home_.path() / "bin";
+    const auto opened = home_.path() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    StartPhone(std::string("[custom_login]\nServer=") + Web("/login") + "\nCloseApplicationOnCancel=0\n",
+               {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+    auto login = Window(kLoginTitle);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(screen_.Focus(*login));
+    ASSERT_TRUE(screen_.Type("mallory"));
+    ASSERT_TRUE(screen_.Key("Tab Tab"));
+    ASSERT_TRUE(screen_.Type("guess"));
+    ASSERT_TRUE(screen_.Key("Return"));
+    ASSERT_TRUE(Requested("POST /login &DisplayName=&Username=mallory")) << web_->Output();
+    auto refusal = Window(kRefusalTitle);
+    ASSERT_TRUE(refusal);
+    Shoot("refusal_plain");
+
+    // A click where the link's words stand, then the keys that would move to a link and follow it.
+    ASSERT_TRUE(screen_.ClickAt(*refusal, 100, 18));
+    ASSERT_TRUE(screen_.Focus(*refusal));
+    ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+    EXPECT_NE(screen_.Clipboard().find("<a href='file:///etc/passwd'>"), std::string::npos)
+        << "the markup was not shown as it stands: " << screen_.Clipboard();
+    ASSERT_TRUE(screen_.Key("Tab Return"));
+    EXPECT_TRUE(screen_.WaitForWindowGone(kRefusalTitle, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadFile(opened), "") << "a link in the provider's text was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProviderServicesOnceTest, ::testing::Values(1),
+                         [](const ::testing::TestParamInfo<int>& scale) {
+                             return "scale" + std::to_string(scale.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Scales, ProviderServicesTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& scale) {
                              return "scale" + std::to_string(scale.param);
