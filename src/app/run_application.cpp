@@ -94,8 +94,8 @@ void CTavApplication::CreateNamedMutex() {
     const std::string name = ownedMutexName_ + ".lock";
     // Whoever started the phone waits for the lock, so a lock that cannot be taken is said plainly.
     const auto refuse = [this](std::string_view why) {
-        WriteStandardError("ringwell: -m=" + ownedMutexName_ + ": the lock is not taken: " + std::string(why) +
-                           "\n");
+        WriteStandardError("ringwell: -m=" + ownedMutexName_ +
+                           ": the lock is not taken: " + std::string(why) + "\n");
         ownedMutexName_.clear();
     };
     if (!platform::InstanceLock::IsBareFileName(name)) return refuse("the name must be a bare file name");

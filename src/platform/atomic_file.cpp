@@ -83,6 +83,14 @@ std::optional<std::string> ReadToEnd(int fd, std::size_t limit, std::error_code&
     return contents;
 }
 
+// Why a file that the user chose is not read: it is not a regular file, or it is larger than the limit.
+std::error_code Unfit(const struct stat& status, std::size_t limit) {
+    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (static_cast<std::uintmax_t>(status.st_size) > limit)
+        return std::make_error_code(std::errc::file_too_large);
+    return {};
+}
+
 }  // namespace
 
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
@@ -114,36 +122,20 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t limit,
                                            std::error_code& error) {
     error.clear();
+    const auto fail = [&error](std::error_code why) {
+        error = why;
+        return std::nullopt;
+    };
     // A device is not even opened: opening some does something. The check is repeated on what was
     // opened, should the name have changed hands in between.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        error = LastError();
-        return std::nullopt;
-    }
-    if (!S_ISREG(named.st_mode)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return std::nullopt;
-    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return fail(LastError());
+    if (const auto unfit = Unfit(status, limit)) return fail(unfit);
     // Not blocking: a pipe would otherwise hold the open until someone writes to it.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        error = LastError();
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        error = LastError();
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return std::nullopt;
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-        return std::nullopt;
-    }
+    if (file.get() < 0) return fail(LastError());
+    if (::fstat(file.get(), &status) != 0) return fail(LastError());
+    if (const auto unfit = Unfit(status, limit)) return fail(unfit);
     // The file may grow while it is read.
     return ReadToEnd(file.get(), limit, error);
 }

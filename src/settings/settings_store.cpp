@@ -155,7 +155,8 @@ void CSettingsStore::SetSettings(std::span<const TextWrite> writes) {
     for (const TextWrite& write : writes) {
         const auto persisted = ReadPersisted(write.key);
         // As SetSetting and RestoreSetting do, one key at a time.
-        if (write.value && persisted && persisted->type == RegistryType::String && persisted->text == *write.value)
+        if (write.value && persisted && persisted->type == RegistryType::String &&
+            persisted->text == *write.value)
             continue;
         RestoreMemory(write.key);
         if (write.value)

@@ -574,9 +574,8 @@ std::vector<std::string> CUiManager::AccountStatusLines() const {
 
 std::string CUiManager::RegistrationText() const {
     // Accounts that agree read as one; where they differ, each tells its own.
-    const bool agree = std::ranges::all_of(accountStates_, [this](const auto& entry) {
-        return entry.second == accountStates_.begin()->second;
-    });
+    const bool agree = std::ranges::all_of(
+        accountStates_, [this](const auto& entry) { return entry.second == accountStates_.begin()->second; });
     std::optional<std::uint32_t> state = overallState_;
     if (!accountStates_.empty() && agree) state = accountStates_.begin()->second;
     if (agree || accountStates_.size() < 2) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
+#include <fstream>
 
 #include "settings/setting_address.h"
 #include "settings/settings_accessors.h"
@@ -134,8 +134,11 @@ TEST_F(Store, SeveralWritesGoToTheFileAsOne) {
     };
     const auto before = inode();
 
-    const std::vector<CSettingsStore::TextWrite> writes = {
-        {"s:new", "1"}, {"s:same", "same"}, {"s:gone", std::nullopt}, {"s:over", std::nullopt}, {"s:kept", "2"}};
+    const std::vector<CSettingsStore::TextWrite> writes = {{"s:new", "1"},
+                                                           {"s:same", "same"},
+                                                           {"s:gone", std::nullopt},
+                                                           {"s:over", std::nullopt},
+                                                           {"s:kept", "2"}};
     store_->SetSettings(writes);
     EXPECT_NE(inode(), before);
     EXPECT_EQ(store_->GetSetting("s:over", ""), "ini") << "the memory override was not undone";

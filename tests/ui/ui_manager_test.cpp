@@ -345,8 +345,8 @@ TEST_F(UiManagerSettingsTest, TheStatusStripTellsEveryAccountsRegistration) {
     ui_->Proxy().ShowAccountState(1, 4);
     RunUiWork();
     EXPECT_EQ(ui_->GetStatusText(), "alice@a.example: Registered · bob@b.example: Registration failed");
-    EXPECT_EQ(ui_->AccountStatusLines(),
-              (std::vector<std::string>{"alice@a.example: Registered", "bob@b.example: Registration failed"}));
+    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered",
+                                                                   "bob@b.example: Registration failed"}));
 
     ui_->ShowAudioError(1);
     ui_->ShowAccountState(1, 2);

@@ -9,8 +9,8 @@
 
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/dialog_text.h"
-#include "ui/dialogs/plain_message_box.h"
 #include "ui/dialogs/language_choice.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 

@@ -13,9 +13,9 @@ QMessageBox::StandardButton RunBox(QMessageBox::Icon icon, std::string_view titl
                                    QMessageBox::StandardButtons buttons, QWidget* standing) {
     const bool wasShown = standing != nullptr && standing->isVisible();
     if (wasShown) standing->hide();
-    const auto answer = RunPlainMessageBox(
-        nullptr, icon, FromUtf8(title), FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-        buttons);
+    const auto answer =
+        RunPlainMessageBox(nullptr, icon, FromUtf8(title),
+                           FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), buttons);
     if (wasShown) {
         standing->show();
         standing->repaint();

@@ -304,7 +304,8 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
     StartPhone(AliceSettings(), {"-m=current-user.registry"});
     ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
         << phone_->Process().Output() << network_.Proxy().Log();
-    EXPECT_TRUE(std::filesystem::exists(home_.path() / "ringwell" / "starter-locks" / "current-user.registry.lock"));
+    EXPECT_TRUE(
+        std::filesystem::exists(home_.path() / "ringwell" / "starter-locks" / "current-user.registry.lock"));
 
     // Each toggle and each dial stores a setting; the window still answers after them.
     ASSERT_TRUE(screen_.Click("auto_conference_button"));
@@ -326,7 +327,8 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
     ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
         << phone_->Process().Output() << network_.Proxy().Log();
     ASSERT_TRUE(screen_.Click("redial_button"));
-    ASSERT_TRUE(carol_.WaitForEvent("CALL_INCOMING", kCallBound)) << carol_.Log() << phone_->Process().Output();
+    ASSERT_TRUE(carol_.WaitForEvent("CALL_INCOMING", kCallBound))
+        << carol_.Log() << phone_->Process().Output();
     ASSERT_TRUE(screen_.Key("Escape"));
     EXPECT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
 }
