@@ -3,7 +3,9 @@
 // restart, and the calls to and from user agents that we did not write are placed, held, joined,
 // transferred, answered and ended from the window. Screenshots of each state land in the folder that
 // RINGWELL_SCREENSHOTS names, when set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -331,6 +333,25 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
         << carol_.Log() << phone_->Process().Output();
     ASSERT_TRUE(screen_.Key("Escape"));
     EXPECT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
+}
+
+// A starter's lock that another program holds is told on standard error, even one named like the phone's
+// single-instance lock, and the phone goes on.
+TEST_P(UiWalkOnceTest, AStartersLockThatIsHeldIsToldAndThePhoneGoesOn) {
+    const auto locks = home_.path() / "ringwell" / "starter-locks";
+    std::filesystem::create_directories(locks);
+    const int held = ::open((locks / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    StartPhone(AliceSettings(), {"-m=instance"});
+    EXPECT_TRUE(phone_->Process().WaitForOutput(
+        "ringwell: -m=instance: the lock is not taken: another program holds it"))
+        << phone_->Process().Output();
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+    Dial("bob");
+    EXPECT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << phone_->Process().Output();
+    ::close(held);
 }
 
 // Once the phone's own request has opened the sheet, the diagnostics window's F8 still opens it at once.
