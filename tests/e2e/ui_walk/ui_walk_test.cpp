@@ -335,6 +335,37 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
     EXPECT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
 }
 
+// The status strip goes on telling the registration once a call has opened the audio device: the strip
+// reads the same during the call as before it, though the diagnostics tell that the audio is ready.
+TEST_P(UiWalkOnceTest, TheStatusStripTellsTheRegistrationWhileTheAudioRuns) {
+    StartPhone(AliceSettings());
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+    // The strip left of its buttons, as raw pixels, so that equal pictures are equal files.
+    const auto strip = [this](const std::string& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const ScreenWindow& phone = screen_.Phone();
+        const auto file = home_.path() / (name + ".rgb");
+        EXPECT_TRUE(screen_.Screenshot(file, phone.x, phone.y, 168 * GetParam(), 24 * GetParam()));
+        return ReadFile(file);
+    };
+    const std::string registered = strip("registered");
+    Dial("bob");
+    Answers(bob_);
+    const std::string inCall = strip("in_call");
+    Shoot("strip_in_call");
+    ASSERT_FALSE(registered.empty());
+    EXPECT_TRUE(registered == inCall) << "the strip changed once the audio started";
+
+    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
+    ASSERT_TRUE(screen_.Key("F9"));
+    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
+    ASSERT_TRUE(diagnostics);
+    ASSERT_TRUE(screen_.Focus(*diagnostics));
+    ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+    EXPECT_NE(screen_.Clipboard().find("Audio ready"), std::string::npos) << screen_.Clipboard();
+}
+
 // A starter's lock that another program holds is told on standard error, even one named like the phone's
 // single-instance lock, and the phone goes on.
 TEST_P(UiWalkOnceTest, AStartersLockThatIsHeldIsToldAndThePhoneGoesOn) {
