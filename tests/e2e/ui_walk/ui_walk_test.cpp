@@ -90,6 +90,21 @@ class UiWalkTest : public ::testing::TestWithParam<int> {
         EXPECT_EQ(screen_.Phone().width, 240 * GetParam());
     }
 
+    // Alice's phone, started and registered with the proxy.
+    void StartRegistered(const std::vector<std::string>& arguments = {}) {
+        StartPhone(AliceSettings(), arguments);
+        ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+            << phone_->Process().Output() << network_.Proxy().Log();
+    }
+
+    // The diagnostics window, opened with its key from the main window and given the keyboard.
+    std::optional<ScreenWindow> OpenDiagnostics() {
+        if (!screen_.Focus(screen_.Phone()) || !screen_.Key("F9")) return std::nullopt;
+        auto diagnostics = screen_.WaitForWindow("Diagnostics");
+        if (!diagnostics || !screen_.Focus(*diagnostics)) return std::nullopt;
+        return diagnostics;
+    }
+
     // A picture of the screen, named by the state and the scale.
     void Shoot(const std::string& state) {
         // What a report changed is drawn on the next pass of the window's loop.
@@ -182,12 +197,8 @@ TEST_P(UiWalkTest, FirstStartAsksForTheProxyAndRegistersWhatIsTyped) {
     EXPECT_FALSE(screen_.HasWindow(kSheetTitle));
 
     // The diagnostics, read as a user copies them out of their window.
-    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
-    ASSERT_TRUE(screen_.Key("F9"));
-    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
-    ASSERT_TRUE(diagnostics);
+    ASSERT_TRUE(OpenDiagnostics());
     Shoot("diagnostics");
-    ASSERT_TRUE(screen_.Focus(*diagnostics));
     ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
     const std::string diagnosticsText = screen_.Clipboard();
     EXPECT_NE(diagnosticsText.find(DiagnosticsText::kNotice), std::string::npos) << diagnosticsText;
@@ -203,9 +214,7 @@ TEST_P(UiWalkTest, FirstStartAsksForTheProxyAndRegistersWhatIsTyped) {
 // it, the conference joins both and a second click splits it, carol is sent on to dave, bob is hung up,
 // and bob's next call is answered and ended with the window's keys.
 TEST_P(UiWalkTest, CallsHoldsConfersTransfersAndAnswersFromTheWindow) {
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
 
     // The menu and a level slider open over the window, and Escape closes them.
     ASSERT_TRUE(screen_.Click("menu_button"));
@@ -269,9 +278,7 @@ TEST_P(UiWalkTest, CallsHoldsConfersTransfersAndAnswersFromTheWindow) {
 // phone, by an address that names the call with carol that his call replaces. (The agent cannot place a
 // call that replaces another, so the test ends with the request that it received.)
 TEST_P(UiWalkTest, ConnectsItsTwoCallsToEachOther) {
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
     Dial("bob");
     Answers(bob_);
     ClickAndAwaitReinvite("line_button_2");
@@ -303,9 +310,7 @@ class UiWalkOnceTest : public UiWalkTest {};
 // from the phone's files, and every setting that is stored afterwards is stored. The numbers dialled are
 // stored as they are dialled, so that a phone that is killed offers them again with its redial key.
 TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKill) {
-    StartPhone(AliceSettings(), {"-m=current-user.registry"});
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered({"-m=current-user.registry"});
     EXPECT_TRUE(
         std::filesystem::exists(home_.path() / "ringwell" / "starter-locks" / "current-user.registry.lock"));
 
@@ -325,9 +330,7 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
 
     // Killed, the phone has no chance to save; started again, its redial key calls carol.
     EXPECT_EQ(phone_->Process().Stop(SIGKILL), 1000 + SIGKILL);
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
     ASSERT_TRUE(screen_.Click("redial_button"));
     ASSERT_TRUE(carol_.WaitForEvent("CALL_INCOMING", kCallBound))
         << carol_.Log() << phone_->Process().Output();
@@ -338,9 +341,7 @@ TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKil
 // The status strip goes on telling the registration once a call has opened the audio device: the strip
 // reads the same during the call as before it, though the diagnostics tell that the audio is ready.
 TEST_P(UiWalkOnceTest, TheStatusStripTellsTheRegistrationWhileTheAudioRuns) {
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
     // The strip left of its buttons, as raw pixels, so that equal pictures are equal files.
     const auto strip = [this](const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -357,11 +358,7 @@ TEST_P(UiWalkOnceTest, TheStatusStripTellsTheRegistrationWhileTheAudioRuns) {
     ASSERT_FALSE(registered.empty());
     EXPECT_TRUE(registered == inCall) << "the strip changed once the audio started";
 
-    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
-    ASSERT_TRUE(screen_.Key("F9"));
-    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
-    ASSERT_TRUE(diagnostics);
-    ASSERT_TRUE(screen_.Focus(*diagnostics));
+    ASSERT_TRUE(OpenDiagnostics());
     ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
     EXPECT_NE(screen_.Clipboard().find("Audio ready"), std::string::npos) << screen_.Clipboard();
 }
@@ -394,11 +391,7 @@ TEST_P(UiWalkOnceTest, TheDiagnosticsKeyOpensTheSheetAfterThePhoneAskedForIt) {
     ASSERT_TRUE(screen_.Key("Escape"));
     ASSERT_TRUE(screen_.WaitForWindowGone(kSheetTitle)) << phone_->Process().Output();
 
-    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
-    ASSERT_TRUE(screen_.Key("F9"));
-    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
-    ASSERT_TRUE(diagnostics);
-    ASSERT_TRUE(screen_.Focus(*diagnostics));
+    ASSERT_TRUE(OpenDiagnostics());
     ASSERT_TRUE(screen_.Key("F8"));
     EXPECT_TRUE(screen_.WaitForWindow(kSheetTitle, std::chrono::seconds(10))) << phone_->Process().Output();
 }
