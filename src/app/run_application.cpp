@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -87,6 +88,26 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
     if (instance_) instance_->StopListening();
     ownedMutex_.reset();
     return code;
+}
+
+void CTavApplication::CreateNamedMutex() {
+    if (ownedMutexName_.empty() || ownedMutex_ || !userFolder_) return;
+    const std::string name = ownedMutexName_ + ".lock";
+    // Whoever started the phone waits for the lock, so a lock that cannot be taken is said plainly.
+    const auto refuse = [this](std::string_view why) {
+        WriteStandardError("ringwell: -m=" + ownedMutexName_ +
+                           ": the lock is not taken: " + std::string(why) + "\n");
+        ownedMutexName_.clear();
+    };
+    if (!platform::InstanceLock::IsBareFileName(name)) return refuse("the name must be a bare file name");
+    // The locks that a starter names live in a folder of their own: no name can be that of the lock of
+    // the settings file or of the single instance, which this phone takes as well.
+    const auto folder = platform::StarterLockFolder(*userFolder_);
+    if (!folder) return refuse("its folder cannot be made");
+    std::error_code error;
+    ownedMutex_ = platform::InstanceLock::Acquire(*folder, name, &error);
+    if (!ownedMutex_)
+        refuse(error == std::errc::operation_would_block ? "another program holds it" : error.message());
 }
 
 bool CTavApplication::TakeSingleInstance() {

@@ -73,16 +73,6 @@ CVsString CTavApplication::TakePendingArgument() {
     return argument;
 }
 
-void CTavApplication::CreateNamedMutex() {
-    if (ownedMutexName_.empty() || ownedMutex_ || !userFolder_) return;
-    const std::string name = ownedMutexName_ + ".lock";
-    if (!platform::InstanceLock::IsBareFileName(name)) {
-        VsTrace("Ignoring -m=: the name must be a bare file name");
-        return;
-    }
-    ownedMutex_ = platform::InstanceLock::Acquire(*userFolder_, name);
-}
-
 bool CTavApplication::LoadNetworkSettings() {
     StoreSettingsReader settings;
     SystemNetworkLookups lookups;

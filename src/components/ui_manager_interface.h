@@ -38,6 +38,8 @@ class IUiManager : public virtual IVsUnknown {
     // The SIP side has finished closing; the program may quit.
     virtual void PermitQuit() = 0;
     virtual void ShowRegistrationState(std::uint32_t state) = 0;
+    // One account's registration, by its slot; RegistrationStatus::None: the account is gone.
+    virtual void ShowAccountState(std::uint32_t slot, std::uint32_t state) = 0;
     virtual void SetLineMark(LineId line, std::uint32_t state) = 0;
     // 1 and 2 show the tunnel's connection messages, 0 clears them.
     virtual void ShowConnectionState(std::uint32_t state) = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace ringwell::platform {
 namespace {
@@ -61,6 +62,35 @@ void SyncFolder(const std::filesystem::path& path) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// The rest of the file; nothing when it holds more than `limit` bytes or cannot be read.
+std::optional<std::string> ReadToEnd(int fd, std::size_t limit, std::error_code& error) {
+    std::string contents;
+    char block[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = LastError();
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (static_cast<std::size_t>(got) > limit - contents.size()) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
+        contents.append(block, static_cast<std::size_t>(got));
+    }
+    return contents;
+}
+
+// Why a file that the user chose is not read: it is not a regular file, or it is larger than the limit.
+std::error_code Unfit(const struct stat& status, std::size_t limit) {
+    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (static_cast<std::uintmax_t>(status.st_size) > limit)
+        return std::make_error_code(std::errc::file_too_large);
+    return {};
+}
+
 }  // namespace
 
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
@@ -86,19 +116,28 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
         error = LastError();
         return std::nullopt;
     }
-    std::string contents;
-    char block[8192];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block, sizeof block);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = LastError();
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        contents.append(block, static_cast<std::size_t>(got));
-    }
-    return contents;
+    return ReadToEnd(file.get(), std::string::npos, error);
+}
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t limit,
+                                           std::error_code& error) {
+    error.clear();
+    const auto fail = [&error](std::error_code why) {
+        error = why;
+        return std::nullopt;
+    };
+    // A device is not even opened: opening some does something. The check is repeated on what was
+    // opened, should the name have changed hands in between.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return fail(LastError());
+    if (const auto unfit = Unfit(status, limit)) return fail(unfit);
+    // Not blocking: a pipe would otherwise hold the open until someone writes to it.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) return fail(LastError());
+    if (::fstat(file.get(), &status) != 0) return fail(LastError());
+    if (const auto unfit = Unfit(status, limit)) return fail(unfit);
+    // The file may grow while it is read.
+    return ReadToEnd(file.get(), limit, error);
 }
 
 }  // namespace ringwell::platform

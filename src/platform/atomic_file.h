@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,5 +22,11 @@ namespace ringwell::platform {
 
 // The whole file, or nothing with the reason: ENOENT when it does not exist.
 [[nodiscard]] std::optional<std::string> ReadFile(const std::filesystem::path& path, std::error_code& error);
+
+// The whole of a file that the user chose, which may be anything: nothing with std::errc::invalid_argument
+// when it is not a regular file (a device, a pipe, a folder), and with std::errc::file_too_large when it
+// holds more than `limit` bytes. Neither a pipe nor a device is ever read from.
+[[nodiscard]] std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t limit,
+                                                         std::error_code& error);
 
 }  // namespace ringwell::platform

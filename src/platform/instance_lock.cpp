@@ -137,15 +137,21 @@ bool InstanceLock::IsBareFileName(std::string_view name) {
 }
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::filesystem::path& folder,
-                                                  std::string_view lockName) {
-    if (!IsBareFileName(lockName)) return std::nullopt;
+                                                  std::string_view lockName, std::error_code* error) {
+    const auto fail = [error](int code) {
+        if (error != nullptr) *error = std::error_code(code, std::generic_category());
+        return std::nullopt;
+    };
+    if (!IsBareFileName(lockName)) return fail(EINVAL);
     const auto path = folder / std::string(lockName);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return fail(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
         ::close(fd);
-        return std::nullopt;
+        return fail(code);
     }
+    if (error != nullptr) error->clear();
     return InstanceLock(folder, fd);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace ringwell::platform {
@@ -24,10 +25,12 @@ class InstanceLock {
     static constexpr std::string_view kDefaultLockName = "instance.lock";
 
     // Takes the lock file of that name in the folder, nothing when another process holds it or the folder
-    // cannot be used. The lock ends with the object, or with the process. A name that is not a bare file
-    // name (no "/", not "." or "..", no control bytes, at most 200 bytes) is refused.
+    // cannot be used; `error`, when given, then says which (EWOULDBLOCK: held). The lock ends with the
+    // object, or with the process. A name that is not a bare file name (no "/", not "." or "..", no
+    // control bytes, at most 200 bytes) is refused.
     [[nodiscard]] static std::optional<InstanceLock> Acquire(const std::filesystem::path& folder,
-                                                             std::string_view lockName = kDefaultLockName);
+                                                             std::string_view lockName = kDefaultLockName,
+                                                             std::error_code* error = nullptr);
     [[nodiscard]] static bool IsBareFileName(std::string_view name);
 
     // A later start: connects to the running phone's socket, checks that it belongs to this user and sends

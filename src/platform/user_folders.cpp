@@ -29,14 +29,8 @@ std::optional<std::filesystem::path> BaseFolder(const char* variable, const char
     return *home / fallback;
 }
 
-// Makes the folder and its parents; the phone's own folder gets 0700 because it holds the settings,
-// passwords among them.
-std::optional<std::filesystem::path> EnsurePrivateFolder(std::optional<std::filesystem::path> base) {
-    if (!base) return std::nullopt;
-    std::error_code error;
-    std::filesystem::create_directories(*base, error);
-    if (error) return std::nullopt;
-    auto folder = *base / "ringwell";
+// Makes the folder, whose parent exists, with mode 0700.
+std::optional<std::filesystem::path> MakePrivateFolder(std::filesystem::path folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
@@ -45,11 +39,25 @@ std::optional<std::filesystem::path> EnsurePrivateFolder(std::optional<std::file
     return folder;
 }
 
+// Makes the folder and its parents; the phone's own folder gets 0700 because it holds the settings,
+// passwords among them.
+std::optional<std::filesystem::path> EnsurePrivateFolder(std::optional<std::filesystem::path> base) {
+    if (!base) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(*base, error);
+    if (error) return std::nullopt;
+    return MakePrivateFolder(*base / "ringwell");
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> ConfigBaseFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
 
 std::optional<std::filesystem::path> UserFolder() { return EnsurePrivateFolder(ConfigBaseFolder()); }
+
+std::optional<std::filesystem::path> StarterLockFolder(const std::filesystem::path& userFolder) {
+    return MakePrivateFolder(userFolder / kStarterLockFolderName);
+}
 
 std::optional<std::filesystem::path> CacheFolder() {
     return EnsurePrivateFolder(BaseFolder("XDG_CACHE_HOME", ".cache"));

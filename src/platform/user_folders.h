@@ -15,6 +15,11 @@ namespace ringwell::platform {
 // folder cannot be made.
 [[nodiscard]] std::optional<std::filesystem::path> UserFolder();
 
+// The folder of the locks that "-m=" names, inside the user's folder and created with mode 0700 when
+// missing: apart from the phone's own files, so that no name given there can be the lock of one of them.
+inline constexpr const char* kStarterLockFolderName = "starter-locks";
+[[nodiscard]] std::optional<std::filesystem::path> StarterLockFolder(const std::filesystem::path& userFolder);
+
 // $XDG_CACHE_HOME/ringwell, else ~/.cache/ringwell; created with mode 0700 when missing.
 [[nodiscard]] std::optional<std::filesystem::path> CacheFolder();
 

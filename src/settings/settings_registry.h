@@ -42,7 +42,6 @@ class CSettingsRegistry {
     std::error_code Write(std::string_view name, const RegistryValue& value) const;
     // Removes the value; an absent value is no error.
     std::error_code Delete(std::string_view name) const;
-
     // Values to store (or, with nothing, to remove) under a key path, carried out in one replacement of
     // the file, in order; the file is rewritten only when one of them changes it.
     struct Edit {

@@ -260,6 +260,19 @@ void CSettingsStore::RestoreSetting(std::string_view key) {
     Restore(key);
 }
 
+// Held under the store lock throughout, the writes reach the writer together, in one replacement of the
+// file.
+void CSettingsStore::SetSettings(std::span<const TextWrite> writes) {
+    CVsSingleLock guard(lock_);
+    for (const TextWrite& write : writes) {
+        if (write.value) {
+            SetSetting(write.key, *write.value, false);
+        } else {
+            Restore(write.key);
+        }
+    }
+}
+
 void CSettingsStore::WriteMemory(std::string_view key, std::string_view value) {
     if (!saved_.Contains(key)) {
         const auto* current = memory_.Lookup(key);

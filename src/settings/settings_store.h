@@ -72,6 +72,14 @@ class CSettingsStore {
     // write of the key (or removes it when there was none).
     void RestoreSetting(std::string_view key);
 
+    // Several persisted text writes, and restores where a write has no value, as one replacement of the
+    // registry file: a list of settings costs one disk write, and a kill keeps all of it or none.
+    struct TextWrite {
+        std::string key;
+        std::optional<std::string> value;
+    };
+    void SetSettings(std::span<const TextWrite> writes);
+
     [[nodiscard]] bool HasPermanentSetting(std::string_view key) const;
     void ClearPermanentSetting(std::string_view key);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QStyleHints>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <utility>
 
@@ -915,6 +917,22 @@ void MainWindow::paintEvent(QPaintEvent*) {
     painter.setPen(Rgb(skin_.Colour("text_dim")));
     const QRect text(strip.x() + 24, strip.y(), menuLeft - strip.x() - 28, strip.height());
     DrawPlainLine(painter, text, FromUtf8(manager_.GetStatusText()), Qt::AlignLeft);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (!ToQRect(skin_.Rect("status_area")).contains(help->pos())) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // A tip that looks like markup is drawn as markup, so the names, which the settings give, are escaped.
+    QStringList lines;
+    for (const std::string& line : manager_.AccountStatusLines()) lines << FromUtf8(line).toHtmlEscaped();
+    if (lines.isEmpty()) lines << FromUtf8(manager_.GetStatusText()).toHtmlEscaped();
+    QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")), this);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -113,6 +113,8 @@ class MainWindow : public QWidget, public IUiView {
     void changeEvent(QEvent* event) override;
     // The status strip: registration and the latest status message.
     void paintEvent(QPaintEvent* event) override;
+    // The status strip's tip: the registration of each account, one to a line.
+    bool event(QEvent* event) override;
 
   private:
     SkinButton* AddButton(std::string_view element, std::string_view colour, std::string_view labelKey,

@@ -1,7 +1,6 @@
 #include "ui/ui_manager.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <algorithm>
 #include <array>
 #include <string>
@@ -20,6 +19,7 @@
 #include "ui/dial_address.h"
 #include "ui/dialogs/call_history.h"
 #include "ui/dialogs/message_window.h"
+#include "ui/dialogs/plain_message_box.h"
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
 #include "ui/dialogs/run_minimized_dialog.h"
@@ -135,6 +135,8 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
         if (auto* http = dispatcher.FindNamedTargetAs<IHttpManager>(kHttpManagerName))
             http_ = ComponentPtr<IHttpManager>(http);
     } else if (phase == 2) {
+        // Read once: from here on the list in memory is the newer one, and every dial stores it.
+        lastDialed_.Load();
         LoadUiSettings();
         if (!host_.headless) {
             startMinimized_ = GetSettingBool("settings:StartMinimized", false);
@@ -287,7 +289,6 @@ void CUiManager::LoadUiSettings() {
     }
     // Turned off while held, the key has nothing left to release: the audio manager forgets it as well.
     if (!pushToTalk_) talkKeyHeld_ = false;
-    lastDialed_.Load();
 }
 
 void CUiManager::SaveUiSettings() {
@@ -477,21 +478,27 @@ void CUiManager::SetLineCodec(LineId line, PayloadType payloadType) {
 }
 
 void CUiManager::ShowSettingsDialog() {
-    if (stopping_ || settingsRequestAnswered_) return;
-    if (!GetSettingBool("settings:AllowSettingsDialog", true) || headless_ || dialogShowing_ || !windowReady_)
-        return;
-    const std::uint64_t now = Now();
-    if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return;
-    settingsGateTick_ = now;
-    if (view_ && view_->IsShown()) {
-        settingsRequestAnswered_ = true;
-        view_->OpenSettingsDialog();
-    }
+    // The SIP manager asks at every step while no account exists; the user is asked once in a run.
+    if (settingsRequestAnswered_) return;
+    if (PassSettingsGate()) settingsRequestAnswered_ = true;
 }
 
 void CUiManager::ShowSettingsDialogNow() {
+    // The user asked: neither the wait nor an earlier answer to the SIP manager holds this back.
     settingsGateTick_ = 0;
-    ShowSettingsDialog();
+    PassSettingsGate();
+}
+
+bool CUiManager::PassSettingsGate() {
+    if (stopping_) return false;
+    if (!GetSettingBool("settings:AllowSettingsDialog", true) || headless_ || dialogShowing_ || !windowReady_)
+        return false;
+    const std::uint64_t now = Now();
+    if (settingsGateTick_ != 0 && now - settingsGateTick_ < kSettingsGateMs) return false;
+    settingsGateTick_ = now;
+    if (!view_ || !view_->IsShown()) return false;
+    view_->OpenSettingsDialog();
+    return true;
 }
 
 void CUiManager::OpenSettingsDialogOnRequest() {
@@ -517,34 +524,83 @@ void CUiManager::OfferStartMinimized() {
     dialogShowing_ = false;
 }
 
-void CUiManager::ShowRegistrationState(std::uint32_t state) {
-    if (stopping_) return;
-    std::optional<std::uint32_t> message;
+std::optional<std::uint32_t> CUiManager::RegistrationMessage(std::uint32_t state) const {
     switch (static_cast<RegistrationStatus>(state)) {
         case RegistrationStatus::Pending:
-            message = closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
-            break;
+            return closing_ ? kMessageLogoutNotRegistered : kMessageNotRegistered;
         case RegistrationStatus::Registered:
-            message = closing_ ? kMessageLogoutRegistered : kMessageRegistered;
-            break;
+            return closing_ ? kMessageLogoutRegistered : kMessageRegistered;
         case RegistrationStatus::NotStarted:
-            message = kMessageRegisterFailedNoProxy;
-            break;
+            return kMessageRegisterFailedNoProxy;
         case RegistrationStatus::Failed:
-            message = kMessageRegisterFailed;
-            break;
+            return kMessageRegisterFailed;
         case RegistrationStatus::TimedOut:
-            message = kMessageRegisterTimedOut;
-            break;
+            return kMessageRegisterTimedOut;
         default:
-            break;
+            return std::nullopt;
     }
-    if (message) {
-        const bool wasRegistered = registered_;
-        registered_ = state == ToCode(RegistrationStatus::Registered) && !closing_;
-        if (registered_ && !wasRegistered) RequestBalance();
+}
+
+void CUiManager::ShowRegistrationState(std::uint32_t state) {
+    if (stopping_) return;
+    if (!RegistrationMessage(state)) return;
+    overallState_ = state;
+    const bool wasRegistered = registered_;
+    registered_ = state == ToCode(RegistrationStatus::Registered) && !closing_;
+    if (registered_ && !wasRegistered) RequestBalance();
+    ShowRegistration();
+}
+
+void CUiManager::ShowAccountState(std::uint32_t slot, std::uint32_t state) {
+    if (stopping_) return;
+    if (RegistrationMessage(state))
+        accountStates_[slot] = state;
+    else
+        accountStates_.erase(slot);
+    ShowRegistration();
+}
+
+std::string CUiManager::AccountLabel(std::uint32_t slot) {
+    // The keys of account n are those of the first account with n after them.
+    const std::string suffix = slot == 0 ? std::string() : std::to_string(slot);
+    const std::string user = GetSetting("general:Username" + suffix, "").str();
+    const std::string domain = GetSetting("general:Domain" + suffix, "").str();
+    if (!user.empty()) return domain.empty() ? user : user + "@" + domain;
+    const std::string proxy = GetSetting("general:ProxyServer" + suffix, "").str();
+    return proxy.empty() ? "#" + std::to_string(slot + 1) : proxy;
+}
+
+std::vector<std::string> CUiManager::AccountStatusLines() const {
+    std::vector<std::string> lines;
+    for (const auto& [slot, state] : accountStates_) {
+        if (const auto message = RegistrationMessage(state))
+            lines.push_back(AccountLabel(slot) + ": " + GetUiMessage(*message).str());
     }
-    if (message) SetStatus(GetUiMessage(*message).str());
+    return lines;
+}
+
+std::string CUiManager::RegistrationText() const {
+    // Accounts that agree read as one; where they differ, each tells its own.
+    const bool agree = std::ranges::all_of(
+        accountStates_, [this](const auto& entry) { return entry.second == accountStates_.begin()->second; });
+    std::optional<std::uint32_t> state = overallState_;
+    if (!accountStates_.empty() && agree) state = accountStates_.begin()->second;
+    if (agree || accountStates_.size() < 2) {
+        const auto message = state ? RegistrationMessage(*state) : std::nullopt;
+        return message ? GetUiMessage(*message).str() : std::string();
+    }
+    std::string text;
+    for (const std::string& line : AccountStatusLines()) text += (text.empty() ? "" : " · ") + line;
+    return text;
+}
+
+void CUiManager::ShowRegistration() {
+    // An audio device that cannot be used stays in view: no call can be made until it is mended.
+    if (lastAudioError_.value_or(0) != 0) {
+        Refresh();
+        return;
+    }
+    SetStatus(RegistrationText());
 }
 
 void CUiManager::SetLineMark(LineId line, std::uint32_t state) {
@@ -597,11 +653,17 @@ void CUiManager::SetLineStatus(LineId line, std::int32_t value, const CVsString&
 void CUiManager::ShowAudioError(std::uint32_t code) {
     if (stopping_ || code >= kAudioErrorKeys.size()) return;
     const bool changed = lastAudioError_ != code;
+    const bool hadError = lastAudioError_.value_or(0) != 0;
     lastAudioError_ = code;
-    if (code == 0 && !changed) return;
+    if (!changed) return;
     const std::string text = GetSetting(kAudioErrorKeys[code], "").str();
-    if (changed) AppendDiagnosticText(CVsString(text + "\r\n\r\n"));
-    SetStatus(text);
+    AppendDiagnosticText(CVsString(text + "\r\n\r\n"));
+    // Audio that works is told in the diagnostics; the status strip goes on telling the registration,
+    // and takes it up again when a problem of the device is over.
+    if (code != 0)
+        SetStatus(text);
+    else if (hadError)
+        ShowRegistration();
 }
 
 void CUiManager::ShowNatDiscovery(bool discovering, FirewallType type) {
@@ -741,6 +803,7 @@ bool CUiManager::Dial(std::string_view typed) {
     selectedAtSip_ = line;
     sip_->PlaceCall(line, CVsString(*address), 0, CVsString(typed));
     lastDialed_.Add(typed);
+    lastDialed_.Save();
     Refresh();
     return true;
 }
@@ -987,10 +1050,8 @@ void CUiManager::CreateProvisioningController() {
     services.openSettingsDialog = [this] { ShowSettingsDialogNow(); };
     services.mainWindow = [this] { return dynamic_cast<QWidget*>(view_.get()); };
     services.showBox = [](QWidget* over, const CVsString& caption, const CVsString& text, BoxIcon icon) {
-        QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                        QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
-                        over);
-        box.exec();
+        RunPlainMessageBox(over, icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                           QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()));
     };
     services.run = [](QDialog& dialog) { return dialog.exec(); };
     services.accountUsable = [] {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/http_manager_interface.h"
 #include "components/proxies/ui_manager_proxy.h"
@@ -176,6 +177,8 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] bool DisplaysAfterAt() const { return displayAfterAt_; }
     [[nodiscard]] const std::string& GetStatusText() const { return statusText_; }
     [[nodiscard]] bool IsRegistered() const { return registered_; }
+    // Each account that the SIP manager reported, in slot order: its name, ": " and its registration.
+    [[nodiscard]] std::vector<std::string> AccountStatusLines() const;
     // The provider's last balance reply, shown beside the registration state; empty before one came.
     [[nodiscard]] const std::string& GetBalanceText() const { return balanceText_; }
     [[nodiscard]] bool IsConferenceMode() const { return conferenceMode_; }
@@ -228,6 +231,7 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void AppendDiagnosticText(const CVsString& text) override;
     void PermitQuit() override;
     void ShowRegistrationState(std::uint32_t state) override;
+    void ShowAccountState(std::uint32_t slot, std::uint32_t state) override;
     void SetLineMark(LineId line, std::uint32_t state) override;
     void ShowConnectionState(std::uint32_t state) override;
     void SetConferenceMode(bool on) override;
@@ -284,6 +288,13 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] std::string AccountDomain() const;
     // Writes a call's record into the call history; a failure is traced, and the call goes on.
     void RecordCall(const CallReport& report);
+    // The registration texts: one account's state, the strip's line, and the strip showing it.
+    [[nodiscard]] std::optional<std::uint32_t> RegistrationMessage(std::uint32_t state) const;
+    [[nodiscard]] static std::string AccountLabel(std::uint32_t slot);
+    [[nodiscard]] std::string RegistrationText() const;
+    void ShowRegistration();
+    // The settings gate's conditions and its wait; true when the sheet opened.
+    bool PassSettingsGate();
     void CreateMessageWindow();
     void CreateProvisioningController();
     // Asked after registering and after each call, when the provider has a balance service.
@@ -308,6 +319,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     std::string statusText_;
     std::string balanceText_;
     bool registered_ = false;
+    // The last overall registration state, and each account's by its slot.
+    std::optional<std::uint32_t> overallState_;
+    std::map<std::uint32_t, std::uint32_t> accountStates_;
     bool conferenceMode_ = false;
     WindowPaintSettings paintSettings_;
     bool alternativeBackground_ = false;

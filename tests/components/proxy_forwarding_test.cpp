@@ -305,6 +305,8 @@ const std::vector<ForwardingCase<IUiManager>>& AllOperations<IUiManager>() {
         {[] { return Describe("PermitQuit"); }, [](I& p) { p.PermitQuit(); }},
         {[] { return Describe("ShowRegistrationState", Sample<std::uint32_t>(1)); },
          [](I& p) { p.ShowRegistrationState(Sample<std::uint32_t>(1)); }},
+        {[] { return Describe("ShowAccountState", Sample<std::uint32_t>(1), Sample<std::uint32_t>(2)); },
+         [](I& p) { p.ShowAccountState(Sample<std::uint32_t>(1), Sample<std::uint32_t>(2)); }},
         {[] { return Describe("SetLineMark", Sample<LineId>(1), Sample<std::uint32_t>(2)); },
          [](I& p) { p.SetLineMark(Sample<LineId>(1), Sample<std::uint32_t>(2)); }},
         {[] { return Describe("ShowConnectionState", Sample<std::uint32_t>(1)); },

@@ -437,6 +437,9 @@ class RecordingUiManager final : public CVsThreadComponent, public IUiManager, p
     void ShowRegistrationState(std::uint32_t state) override {
         Record(Describe("ShowRegistrationState", state));
     }
+    void ShowAccountState(std::uint32_t slot, std::uint32_t state) override {
+        Record(Describe("ShowAccountState", slot, state));
+    }
     void SetLineMark(LineId line, std::uint32_t state) override {
         Record(Describe("SetLineMark", line, state));
     }

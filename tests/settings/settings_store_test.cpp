@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -123,6 +124,41 @@ TEST_F(Store, RestoreBringsBackTheValueBeforeTheFirstOverride) {
     store_->RestoreSetting("s:plain");
     EXPECT_FALSE(Persisted("s:plain"));
     EXPECT_EQ(store_->GetSetting("s:plain", ""), "ini");
+}
+
+// A list of settings written as one: each key as SetSetting or RestoreSetting would leave it, in a single
+// replacement of the file, and no replacement at all when nothing changes.
+TEST_F(Store, SeveralWritesGoToTheFileAsOne) {
+    LoadIni("[s]\nover=ini\nkept=ini");
+    Persist("s:gone", RegistryValue::String("disk"));
+    Persist("s:same", RegistryValue::String("same"));
+    store_->SetSetting("s:over", "memory", true);
+    const auto file = folder_.ringwell() / "current-user.registry";
+    const auto inode = [&file] {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto before = inode();
+
+    const std::vector<CSettingsStore::TextWrite> writes = {{"s:new", "1"},
+                                                           {"s:same", "same"},
+                                                           {"s:gone", std::nullopt},
+                                                           {"s:over", std::nullopt},
+                                                           {"s:kept", "2"}};
+    store_->SetSettings(writes);
+    ASSERT_FALSE(store_->Flush());
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(store_->GetSetting("s:over", ""), "ini") << "the memory override was not undone";
+    Restart();
+    EXPECT_EQ(store_->GetSetting("s:new", ""), "1");
+    EXPECT_EQ(store_->GetSetting("s:same", ""), "same");
+    EXPECT_FALSE(Persisted("s:gone"));
+    EXPECT_EQ(store_->GetSetting("s:kept", ""), "2");
+
+    const auto unchanged = inode();
+    store_->SetSettings(writes);
+    ASSERT_FALSE(store_->Flush());
+    EXPECT_EQ(inode(), unchanged) << "a list that changes nothing rewrote the file";
 }
 
 TEST_F(Store, PermanentMarks) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <filesystem>
@@ -357,6 +359,22 @@ TEST_F(MainWindowTest, TheKeysAndTheDisplayTellWhatIsGoingOn) {
     ui_->EndLineCall(LineId(1));
     QApplication::processEvents();
     EXPECT_EQ(call->text(), "Call");
+}
+
+// The status strip's tip names every account with its registration, one to a line, as the text it is.
+TEST_F(MainWindowTest, TheStatusStripsTipTellsEachAccount) {
+    SetSetting("general:Username", "alice", true);
+    SetSetting("general:Username1", "<b>bob</b>", true);
+    SetSetting("general:Domain1", "b.example", true);
+    ui_->ShowAccountState(0, 2);
+    ui_->ShowAccountState(1, 4);
+    QApplication::processEvents();
+    QHelpEvent help(QEvent::ToolTip, QPoint(40, 12), window_->mapToGlobal(QPoint(40, 12)));
+    QApplication::sendEvent(window_, &help);
+    EXPECT_EQ(QToolTip::text(),
+              "<qt>alice@example.net: Registered<br>&lt;b&gt;bob&lt;/b&gt;@b.example: "
+              "Registration failed");
+    QToolTip::hideText();
 }
 
 // Push-to-talk: the microphone sends while the talk key is held, wherever the focus is in the window. The

@@ -370,6 +370,60 @@ TEST_F(UiManagerSettingsTest, ALaterStartBringsTheWindowForwardAndDialsOnlyAnArg
               "PlaceCall | line 1 | 'sip:5551234@example.net' | u32 0 | '5551234'");
 }
 
+// The redial list: what this run dialled stays when the settings are read again, and is stored as it is
+// dialled, so that a phone that is killed still offers it at its next start.
+TEST_F(UiManagerSettingsTest, TheRedialListKeepsThisRunsNumbersAcrossReloadsAndStoresThemAtOnce) {
+    StartWithView("[general]\nDomain=example.net\n[last_dialed]\nNumber1=111\n");
+    ASSERT_TRUE(ui_->Dial("222"));
+    ASSERT_TRUE(ui_->Dial("333"));
+    ui_->ApplySettingsChange(0);
+    ui_->Proxy().ApplySettingsChange(0);
+    RunUiWork();
+    EXPECT_EQ(ui_->GetLastDialed().Numbers(), (std::vector<std::string>{"333", "222", "111"}));
+
+    ASSERT_FALSE(GetSettingsStore()->Flush());
+    const CSettingsStore afterAKill;
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number1", "").str(), "333");
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number2", "").str(), "222");
+    EXPECT_EQ(afterAKill.GetSetting("last_dialed:Number3", "").str(), "111");
+}
+
+// The status strip tells the registration of every account: accounts that agree read as one, accounts
+// that differ each by name; audio that works does not take the strip, and audio that fails holds it
+// until it works again.
+TEST_F(UiManagerSettingsTest, TheStatusStripTellsEveryAccountsRegistration) {
+    StartWithView(
+        "[general]\nUsername=alice\nDomain=a.example\nUsername1=bob\nDomain1=b.example\n"
+        "[ui_messages]\nRegistered=Registered\nNotRegistered=\"Not registered\"\n"
+        "RegisterFailedError=\"Registration failed\"\nAudioNoProblem=\"Audio ready\"\n"
+        "AudioDeviceInUse=\"The audio device is in use by another program.\"\n");
+    ui_->ShowAccountState(0, 1);
+    ui_->ShowRegistrationState(1);
+    EXPECT_EQ(ui_->GetStatusText(), "Not registered");
+    ui_->ShowAccountState(0, 2);
+    ui_->ShowRegistrationState(2);
+    ui_->ShowAudioError(0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered") << "audio that starts took the strip";
+
+    ui_->Proxy().ShowAccountState(1, 4);
+    RunUiWork();
+    EXPECT_EQ(ui_->GetStatusText(), "alice@a.example: Registered · bob@b.example: Registration failed");
+    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered",
+                                                                   "bob@b.example: Registration failed"}));
+
+    ui_->ShowAudioError(1);
+    ui_->ShowAccountState(1, 2);
+    EXPECT_EQ(ui_->GetStatusText(), "The audio device is in use by another program.");
+    ui_->ShowAudioError(0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered");
+
+    // An account taken out of the settings is forgotten.
+    ui_->ShowAccountState(1, 4);
+    ui_->ShowAccountState(1, 0);
+    EXPECT_EQ(ui_->GetStatusText(), "Registered");
+    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered"}));
+}
+
 using SettingsGateTest = UiManagerSettingsTest;
 
 TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillStartsTheWait) {
@@ -398,6 +452,12 @@ TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillSta
     // The menu's command opens it whenever the user asks.
     ui_->OpenSettingsDialogOnRequest();
     EXPECT_EQ(opened_, 2);
+
+    // So do the diagnostics window's key and the provisioning dialog's "use existing account", at once,
+    // though the phone's own request was answered.
+    ui_->ShowSettingsDialogNow();
+    ui_->ShowSettingsDialogNow();
+    EXPECT_EQ(opened_, 4);
 }
 
 TEST_F(SettingsGateTest, TheSettingAndAWindowThatIsNotReadyKeepItClosed) {

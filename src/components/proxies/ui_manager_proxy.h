@@ -36,6 +36,9 @@ class UiManagerProxy final : public ThreadProxy<IUiManager> {
     void ShowRegistrationState(std::uint32_t state) override {
         Post(&IUiManager::ShowRegistrationState, state);
     }
+    void ShowAccountState(std::uint32_t slot, std::uint32_t state) override {
+        Post(&IUiManager::ShowAccountState, slot, state);
+    }
     void SetLineMark(LineId line, std::uint32_t state) override {
         Post(&IUiManager::SetLineMark, line, state);
     }

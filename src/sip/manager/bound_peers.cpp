@@ -141,10 +141,8 @@ void BoundPeers::UiLineCodec(LineId line, std::uint32_t internalType) {
 void BoundPeers::UiDiagnostic(const CVsString& text) {
     if (ui_) ui_->AppendDiagnosticText(text);
 }
-// The user interface shows the overall status only; it has no display of one account's.
 void BoundPeers::UiAccountStatus(std::uint32_t slot, std::uint32_t status) {
-    (void)slot;
-    (void)status;
+    if (ui_) ui_->ShowAccountState(slot, status);
 }
 void BoundPeers::UiOverallStatus(std::uint32_t status) {
     if (ui_) ui_->ShowRegistrationState(status);

@@ -82,7 +82,11 @@ void SipRegistrar::ReloadAccounts() {
         bool changed = false;
         const bool loaded = LoadAccountSettings(manager_.Store(), slot, fresh, false, changed);
         if (!loaded || changed) {
-            if (it != slots_.end()) slots_.erase(it);
+            if (it != slots_.end()) {
+                slots_.erase(it);
+                // The user interface forgets the account unless it comes back below, as a new one.
+                manager_.Peers().UiAccountStatus(static_cast<std::uint32_t>(slot), ToCode(Status::None));
+            }
             CSipAccount blank;
             changed = true;
             if (!LoadAccountSettings(manager_.Store(), slot, blank, false, changed)) continue;

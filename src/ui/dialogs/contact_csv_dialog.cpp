@@ -5,13 +5,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 
@@ -92,6 +92,13 @@ QString DescribeImport(const ContactImportResult& result) {
         case ContactImportResult::Failure::CannotRead:
             return DialogText("contact_csv_dialog:ReadFailed", "Could not read the file: %1")
                 .arg(QString::fromStdString(result.error.message()));
+        case ContactImportResult::Failure::NotAFile:
+            return DialogText("contact_csv_dialog:NotAFile",
+                              "This is not a file of contacts: only a regular file can be imported");
+        case ContactImportResult::Failure::TooLarge:
+            return DialogText("contact_csv_dialog:TooLarge",
+                              "The file is too large to be an address book: at most %1 MB can be imported")
+                .arg(kMaxImportBytes / (1024 * 1024));
         case ContactImportResult::Failure::CannotStore:
             text = DialogText("contact_csv_dialog:StoreFailed", "Could not save the imported contacts: %1")
                        .arg(QString::fromStdString(result.error.message()));
@@ -127,11 +134,10 @@ bool RunContactImport(QWidget* parent, std::int32_t defaultProxyIndex) {
     const auto result =
         ImportContactsFromFile(*store, LocalPath(file), LoadImportOptions(*store), defaultProxyIndex);
     const QString caption = DialogText("contact_csv_dialog:ImportCaption", "Import contacts");
-    if (result.failure != ContactImportResult::Failure::None) {
-        QMessageBox::warning(parent, caption, DescribeImport(result));
-    } else {
-        QMessageBox::information(parent, caption, DescribeImport(result));
-    }
+    RunPlainMessageBox(parent,
+                       result.failure != ContactImportResult::Failure::None ? QMessageBox::Warning
+                                                                            : QMessageBox::Information,
+                       caption, DescribeImport(result));
     return result.added > 0;
 }
 
@@ -142,10 +148,10 @@ void RunContactExport(QWidget* parent) {
         parent, DialogText("contact_csv_dialog:ExportCaption", "Export contacts"), {}, FileFilter());
     if (file.isEmpty()) return;
     if (const auto error = ExportContactsToFile(*store, LocalPath(file))) {
-        QMessageBox::critical(parent,
-                              DialogText("contact_csv_dialog:ExportFailedCaption", "Export failure..."),
-                              DialogText("contact_csv_dialog:ExportFailed", "Could not export data.") + "\n" +
-                                  QString::fromStdString(error.message()));
+        RunPlainMessageBox(parent, QMessageBox::Critical,
+                           DialogText("contact_csv_dialog:ExportFailedCaption", "Export failure..."),
+                           DialogText("contact_csv_dialog:ExportFailed", "Could not export data.") + "\n" +
+                               QString::fromStdString(error.message()));
     }
 }
 

@@ -43,9 +43,14 @@ bool IsImportAllowed(const CSettingsStore& store) { return store.GetSettingInt(k
 ContactImportResult ImportContactsFromFile(CSettingsStore& store, const std::filesystem::path& path,
                                            const ImportOptions& options, std::int32_t defaultProxyIndex) {
     ContactImportResult result;
-    const auto bytes = platform::ReadFile(path, result.error);
+    const auto bytes = platform::ReadRegularFile(path, kMaxImportBytes, result.error);
     if (!bytes) {
-        result.failure = ContactImportResult::Failure::CannotRead;
+        if (result.error == std::errc::invalid_argument)
+            result.failure = ContactImportResult::Failure::NotAFile;
+        else if (result.error == std::errc::file_too_large)
+            result.failure = ContactImportResult::Failure::TooLarge;
+        else
+            result.failure = ContactImportResult::Failure::CannotRead;
         return result;
     }
     if (bytes->empty()) return result;

@@ -19,8 +19,12 @@ void SaveImportOptions(CSettingsStore& store, const ImportOptions& options);
 // False when "settings:AllowImportOptionsDialog" turns the import off.
 [[nodiscard]] bool IsImportAllowed(const CSettingsStore& store);
 
+// No address book is larger than this; a larger file is refused unread.
+inline constexpr std::size_t kMaxImportBytes = 4 * 1024 * 1024;
+
 struct ContactImportResult {
-    enum class Failure { None, CannotRead, CannotStore };
+    // NotAFile: a device, a pipe or a folder chosen under "All files".
+    enum class Failure { None, CannotRead, NotAFile, TooLarge, CannotStore };
     Failure failure = Failure::None;
     std::error_code error;
     std::size_t added = 0;
@@ -28,7 +32,8 @@ struct ContactImportResult {
 };
 
 // Reads the file, adds what it can to the end of the address book in one write, and says what it
-// skipped. An empty file adds nothing and is no failure.
+// skipped. An empty file adds nothing and is no failure; what is not a regular file, or holds more than
+// kMaxImportBytes, is refused before any of it is read.
 [[nodiscard]] ContactImportResult ImportContactsFromFile(CSettingsStore& store,
                                                          const std::filesystem::path& path,
                                                          const ImportOptions& options,

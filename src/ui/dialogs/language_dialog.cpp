@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "settings/settings_accessors.h"
 #include "ui/dialogs/dialog_text.h"
 #include "ui/dialogs/language_choice.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 
@@ -63,8 +63,8 @@ void ChooseLanguage(std::span<const std::filesystem::path> folders, bool asked, 
         LanguageDialog dialog(languages, nullptr);
         dialog.exec();
     } else {
-        QMessageBox::critical(
-            nullptr, DialogText("language_dialog:Title", "Choose a Language"),
+        RunPlainMessageBox(
+            nullptr, QMessageBox::Critical, DialogText("language_dialog:Title", "Choose a Language"),
             DialogText("language_dialog:NoLanguages", "There are no alternative languages available."));
     }
     if (wasShown) {

@@ -17,14 +17,17 @@ void LastDialedList::Load() {
 }
 
 void LastDialedList::Save() const {
+    CSettingsStore* store = GetSettingsStore();
+    if (store == nullptr) return;
+    // Every dial moves the whole list down by one, so the list goes to the disk in one write.
+    std::vector<CSettingsStore::TextWrite> writes;
     std::size_t n = 1;
     for (const std::string& number : numbers_) {
-        if (!number.empty()) SetSetting(LastDialedKey(n), number, false);
+        if (!number.empty()) writes.push_back({LastDialedKey(n), number});
         ++n;
     }
-    for (; n <= kStoredLimit; ++n) {
-        if (!GetSetting(LastDialedKey(n), "").IsEmpty()) RestoreSetting(LastDialedKey(n));
-    }
+    for (; n <= kStoredLimit; ++n) writes.push_back({LastDialedKey(n), std::nullopt});
+    store->SetSettings(writes);
 }
 
 void LastDialedList::Add(std::string_view number) {

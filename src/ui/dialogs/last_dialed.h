@@ -16,7 +16,7 @@ class LastDialedList {
     // Reads positions 1 to 50; a gap is skipped, not taken as the end.
     void Load();
     // Writes the list from position 1 and removes the stored positions beyond it, so that a number the
-    // user removed stays removed after a restart.
+    // user removed stays removed after a restart; all of it in one write of the settings file.
     void Save() const;
 
     // Puts the number first, dropping an earlier copy and what falls beyond the limit.

@@ -1,11 +1,11 @@
 #include "ui/dialogs/message_window.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 
 #include "settings/settings_sources.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 namespace {
@@ -169,8 +169,9 @@ void CMessageWindow::SetDialogShowing(bool showing) {
 }
 
 bool CMessageWindow::AskShowAgain(const CVsString& title, const CVsString& text) {
-    return QMessageBox::question(this, QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return RunPlainMessageBox(this, QMessageBox::Question, QString::fromUtf8(title.c_str()),
+                              QString::fromUtf8(text.c_str()),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void CMessageWindow::OpenLink(const CVsString& link) {

@@ -1,9 +1,9 @@
 #include "ui/dialogs/start_boxes.h"
 
-#include <QMessageBox>
 #include <QWidget>
 
 #include "ui/dialogs/dialog_text.h"
+#include "ui/dialogs/plain_message_box.h"
 
 namespace ringwell {
 namespace {
@@ -13,9 +13,9 @@ QMessageBox::StandardButton RunBox(QMessageBox::Icon icon, std::string_view titl
                                    QMessageBox::StandardButtons buttons, QWidget* standing) {
     const bool wasShown = standing != nullptr && standing->isVisible();
     if (wasShown) standing->hide();
-    QMessageBox box(icon, FromUtf8(title),
-                    FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), buttons);
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer =
+        RunPlainMessageBox(nullptr, icon, FromUtf8(title),
+                           FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), buttons);
     if (wasShown) {
         standing->show();
         standing->repaint();

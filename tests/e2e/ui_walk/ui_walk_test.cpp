@@ -3,7 +3,10 @@
 // restart, and the calls to and from user agents that we did not write are placed, held, joined,
 // transferred, answered and ended from the window. Screenshots of each state land in the folder that
 // RINGWELL_SCREENSHOTS names, when set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -73,14 +76,29 @@ class UiWalkTest : public ::testing::TestWithParam<int> {
         }
     }
 
-    void StartPhone(const std::string& tesselIni) {
+    void StartPhone(const std::string& tesselIni, const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> environment = pulse_.ClientEnvironment();
         const std::vector<std::string> display = screen_.Environment();
         environment.insert(environment.end(), display.begin(), display.end());
-        phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), tesselIni,
-                                                  std::vector<std::string>{}, environment, false);
+        phone_ = std::make_unique<NamespacePhone>(network_.Namespace(), home_.path(), tesselIni, arguments,
+                                                  environment, false);
         ASSERT_TRUE(screen_.WaitForWindow()) << phone_->Process().Output();
         EXPECT_EQ(screen_.Phone().width, 240 * GetParam());
+    }
+
+    // Alice's phone, started and registered with the proxy.
+    void StartRegistered(const std::vector<std::string>& arguments = {}) {
+        StartPhone(AliceSettings(), arguments);
+        ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+            << phone_->Process().Output() << network_.Proxy().Log();
+    }
+
+    // The diagnostics window, opened with its key from the main window and given the keyboard.
+    std::optional<ScreenWindow> OpenDiagnostics() {
+        if (!screen_.Focus(screen_.Phone()) || !screen_.Key("F9")) return std::nullopt;
+        auto diagnostics = screen_.WaitForWindow("Diagnostics");
+        if (!diagnostics || !screen_.Focus(*diagnostics)) return std::nullopt;
+        return diagnostics;
     }
 
     // A picture of the screen, named by the state and the scale.
@@ -175,12 +193,8 @@ TEST_P(UiWalkTest, FirstStartAsksForTheProxyAndRegistersWhatIsTyped) {
     EXPECT_FALSE(screen_.HasWindow(kSheetTitle));
 
     // The diagnostics, read as a user copies them out of their window.
-    ASSERT_TRUE(screen_.Focus(screen_.Phone()));
-    ASSERT_TRUE(screen_.Key("F9"));
-    const auto diagnostics = screen_.WaitForWindow("Diagnostics");
-    ASSERT_TRUE(diagnostics);
+    ASSERT_TRUE(OpenDiagnostics());
     Shoot("diagnostics");
-    ASSERT_TRUE(screen_.Focus(*diagnostics));
     ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
     const std::string diagnosticsText = screen_.Clipboard();
     EXPECT_NE(diagnosticsText.find(DiagnosticsText::kNotice), std::string::npos) << diagnosticsText;
@@ -196,9 +210,7 @@ TEST_P(UiWalkTest, FirstStartAsksForTheProxyAndRegistersWhatIsTyped) {
 // it, the conference joins both and a second click splits it, carol is sent on to dave, bob is hung up,
 // and bob's next call is answered and ended with the window's keys.
 TEST_P(UiWalkTest, CallsHoldsConfersTransfersAndAnswersFromTheWindow) {
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
 
     // The menu and a level slider open over the window, and Escape closes them.
     ASSERT_TRUE(screen_.Click("menu_button"));
@@ -262,9 +274,7 @@ TEST_P(UiWalkTest, CallsHoldsConfersTransfersAndAnswersFromTheWindow) {
 // phone, by an address that names the call with carol that his call replaces. (The agent cannot place a
 // call that replaces another, so the test ends with the request that it received.)
 TEST_P(UiWalkTest, ConnectsItsTwoCallsToEachOther) {
-    StartPhone(AliceSettings());
-    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
-        << phone_->Process().Output() << network_.Proxy().Log();
+    StartRegistered();
     Dial("bob");
     Answers(bob_);
     ClickAndAwaitReinvite("line_button_2");
@@ -285,6 +295,156 @@ TEST_P(UiWalkTest, ConnectsItsTwoCallsToEachOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, UiWalkTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& scale) {
+                             return "Scale" + std::to_string(scale.param);
+                         });
+
+// What does not depend on the window's scale is walked at one scale only.
+class UiWalkOnceTest : public UiWalkTest {};
+
+// A starter that names the settings file's own lock with "-m=" holds nothing up: the lock is taken apart
+// from the phone's files, and every setting that is stored afterwards is stored. The numbers dialled are
+// stored as they are dialled, so that a phone that is killed offers them again with its redial key.
+TEST_P(UiWalkOnceTest, AStartersLockHoldsNoSettingUpAndTheRedialListOutlivesAKill) {
+    StartRegistered({"-m=current-user.registry"});
+    EXPECT_TRUE(
+        std::filesystem::exists(home_.path() / "ringwell" / "starter-locks" / "current-user.registry.lock"));
+
+    // Each toggle and each dial stores a setting; the window still answers after them.
+    ASSERT_TRUE(screen_.Click("auto_conference_button"));
+    ASSERT_TRUE(screen_.Click("auto_conference_button"));
+    Dial("bob");
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << phone_->Process().Output();
+    ASSERT_TRUE(screen_.Key("Escape"));
+    ASSERT_TRUE(bob_.WaitForEvent("CALL_CLOSED", kCallBound)) << bob_.Log();
+    Dial("carol");
+    ASSERT_TRUE(carol_.WaitForEvent("CALL_INCOMING", kCallBound)) << carol_.Log();
+    ASSERT_TRUE(screen_.Key("Escape"));
+    ASSERT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
+    const std::string stored = ReadFile(home_.path() / "ringwell" / "current-user.registry");
+    EXPECT_NE(stored.find("\"last_dialed:Number1\" = string \"carol\""), std::string::npos) << stored;
+
+    // Killed, the phone has no chance to save; started again, its redial key calls carol.
+    EXPECT_EQ(phone_->Process().Stop(SIGKILL), 1000 + SIGKILL);
+    StartRegistered();
+    ASSERT_TRUE(screen_.Click("redial_button"));
+    ASSERT_TRUE(carol_.WaitForEvent("CALL_INCOMING", kCallBound))
+        << carol_.Log() << phone_->Process().Output();
+    ASSERT_TRUE(screen_.Key("Escape"));
+    EXPECT_TRUE(carol_.WaitForEvent("CALL_CLOSED", kCallBound)) << carol_.Log();
+}
+
+// The status strip goes on telling the registration once a call has opened the audio device: the strip
+// reads the same during the call as before it, though the diagnostics tell that the audio is ready.
+TEST_P(UiWalkOnceTest, TheStatusStripTellsTheRegistrationWhileTheAudioRuns) {
+    StartRegistered();
+    // The strip left of its buttons, as raw pixels, so that equal pictures are equal files.
+    const auto strip = [this](const std::string& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const ScreenWindow& phone = screen_.Phone();
+        const auto file = home_.path() / (name + ".rgb");
+        EXPECT_TRUE(screen_.Screenshot(file, phone.x, phone.y, 168 * GetParam(), 24 * GetParam()));
+        return ReadFile(file);
+    };
+    const std::string registered = strip("registered");
+    Dial("bob");
+    Answers(bob_);
+    const std::string inCall = strip("in_call");
+    Shoot("strip_in_call");
+    ASSERT_FALSE(registered.empty());
+    EXPECT_TRUE(registered == inCall) << "the strip changed once the audio started";
+
+    ASSERT_TRUE(OpenDiagnostics());
+    ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+    EXPECT_NE(screen_.Clipboard().find("Audio ready"), std::string::npos) << screen_.Clipboard();
+}
+
+// A starter's lock that another program holds is told on standard error, even one named like the phone's
+// single-instance lock, and the phone goes on.
+TEST_P(UiWalkOnceTest, AStartersLockThatIsHeldIsToldAndThePhoneGoesOn) {
+    const auto locks = home_.path() / "ringwell" / "starter-locks";
+    std::filesystem::create_directories(locks);
+    const int held = ::open((locks / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    StartPhone(AliceSettings(), {"-m=instance"});
+    EXPECT_TRUE(phone_->Process().WaitForOutput(
+        "ringwell: -m=instance: the lock is not taken: another program holds it"))
+        << phone_->Process().Output();
+    ASSERT_TRUE(network_.Proxy().WaitForContacts("alice", 1, kRegisterBound))
+        << phone_->Process().Output() << network_.Proxy().Log();
+    Dial("bob");
+    EXPECT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << phone_->Process().Output();
+    ::close(held);
+}
+
+// Once the phone's own request has opened the sheet, the diagnostics window's F8 still opens it at once.
+TEST_P(UiWalkOnceTest, TheDiagnosticsKeyOpensTheSheetAfterThePhoneAskedForIt) {
+    StartPhone("");
+    const auto sheet = screen_.WaitForWindow(kSheetTitle);
+    ASSERT_TRUE(sheet) << phone_->Process().Output();
+    ASSERT_TRUE(screen_.Focus(*sheet));
+    ASSERT_TRUE(screen_.Key("Escape"));
+    ASSERT_TRUE(screen_.WaitForWindowGone(kSheetTitle)) << phone_->Process().Output();
+
+    ASSERT_TRUE(OpenDiagnostics());
+    ASSERT_TRUE(screen_.Key("F8"));
+    EXPECT_TRUE(screen_.WaitForWindow(kSheetTitle, std::chrono::seconds(10))) << phone_->Process().Output();
+}
+
+// The import refuses at once, and says why, a pipe chosen under "All files" (which nobody writes to) and a
+// file too large to be an address book; the window goes on answering.
+TEST_P(UiWalkOnceTest, TheImportRefusesAPipeAndAFileTooLargeForAnAddressBook) {
+    const auto pipe = home_.path() / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto large = home_.path() / "large.csv";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << "Name,Phone\n";
+        for (int row = 0; row < 500000; ++row) out << "Someone,5551234\n";
+    }
+    StartPhone(AliceSettings());
+    const struct {
+        std::filesystem::path file;
+        std::string said;
+    } cases[] = {{pipe, "only a regular file can be imported"}, {large, "too large to be an address book"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(screen_.Click("menu_button"));
+        // Address, Calls, Import.
+        ASSERT_TRUE(screen_.Key("Down Down Down Return"));
+        const auto options = screen_.WaitForWindow("Import Options");
+        ASSERT_TRUE(options) << phone_->Process().Output();
+        ASSERT_TRUE(screen_.Focus(*options));
+        ASSERT_TRUE(screen_.Key("Return"));
+        const auto chooser = screen_.WaitForWindow("Import contacts");
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(screen_.Focus(*chooser));
+        ASSERT_TRUE(screen_.Type(c.file.string()));
+        ASSERT_TRUE(screen_.Key("Return"));
+        // The answer has the chooser's title; its text is copied as a user copies it out of the box.
+        std::string copied;
+        const auto deadline = std::chrono::steady_clock::now() + kCallBound;
+        while (copied.find(c.said) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (const auto box = screen_.WaitForWindow("Import contacts", std::chrono::seconds(1))) {
+                ASSERT_TRUE(screen_.Focus(*box));
+                // A click on the text, beside the icon, gives it the keyboard.
+                ASSERT_TRUE(screen_.ClickAt(*box, 100, 18));
+                ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+                copied = screen_.Clipboard();
+            }
+        }
+        EXPECT_NE(copied.find(c.said), std::string::npos) << copied << phone_->Process().Output();
+        Shoot("import_refused");
+        ASSERT_TRUE(screen_.Key("Return"));
+        ASSERT_TRUE(screen_.WaitForWindowGone("Import contacts")) << phone_->Process().Output();
+    }
+    // Still answering: a call goes out.
+    Dial("bob");
+    EXPECT_TRUE(bob_.WaitForEvent("CALL_INCOMING", kCallBound)) << bob_.Log() << phone_->Process().Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, UiWalkOnceTest, ::testing::Values(1),
                          [](const ::testing::TestParamInfo<int>& scale) {
                              return "Scale" + std::to_string(scale.param);
                          });

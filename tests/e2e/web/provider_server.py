@@ -7,7 +7,8 @@ With a certificate and its key it speaks HTTPS. It prints "listening" once it ac
 "POST /path" followed by the form's fields in the order sent, so that a test can await what the phone
 asked for. The account it knows is alice with the password alice-secret:
 
-/login         a custom login: the account's settings on success, the server's own refusal text otherwise
+/login         a custom login: the account's settings on success, the server's own refusal text otherwise;
+               for the user mallory a refusal that is markup with a link to a local file
 /balance       the balance of the account
 /provisioning  the provisioning information: success and three countries
 /picture.jpg   the security picture (the file PICTURE)
@@ -64,6 +65,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/login":
             if known:
                 self.reply(account_reply(server.domain, server.proxy))
+            elif fields.get("Username") == "mallory":
+                self.reply('Success=0\nFailure="<a href=\'file:///etc/passwd\'>Reset the password here</a>"\n')
             else:
                 self.reply('Success=0\nFailure="The password for %s is not right."\n' %
                            fields.get("Username", ""))

@@ -134,6 +134,27 @@ class ProviderServicesTest : public ::testing::TestWithParam<int> {
         phone_.reset();
     }
 
+    // Types into the login dialog, once it shows, the user name, past its remember box, and the password.
+    std::optional<ScreenWindow> TypeLogin(const std::string& user, const std::string& password) {
+        auto login = Window(kLoginTitle);
+        if (!login || !screen_.Focus(*login) || !screen_.Type(user) || !screen_.Key("Tab Tab") ||
+            !screen_.Type(password))
+            return std::nullopt;
+        return login;
+    }
+
+    // A desktop whose handler of links only notes, in Opened(), what it was given; the PATH entry of the
+    // phone's environment that finds it.
+    std::string FakeLinkOpener() {
+        const auto bin = home_.path() / "bin";
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << Opened().string() << "'\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        return "PATH=" + bin.string() + ":" + std::getenv("PATH");
+    }
+    [[nodiscard]] std::filesystem::path Opened() const { return home_.path() / "opened.txt"; }
+
     // Awaits the request line that the web server prints, after what it printed before.
     bool Requested(const std::string& line, std::size_t from = 0) {
         return web_->WaitForOutput(line, kRequestBound, from);
@@ -205,13 +226,8 @@ TEST_P(ProviderServicesTest, LoginPastADeadServerAndARefusalRegistersAndShowsThe
                "\nCloseApplicationOnCancel=0\n"
                "[balance_text]\nhref=" +
                Web("/balance") + "\n");
-    auto login = Window(kLoginTitle);
+    auto login = TypeLogin("alice", "wrong");
     ASSERT_TRUE(login);
-    ASSERT_TRUE(screen_.Focus(*login));
-    // The user name, its remember box, the password.
-    ASSERT_TRUE(screen_.Type("alice"));
-    ASSERT_TRUE(screen_.Key("Tab Tab"));
-    ASSERT_TRUE(screen_.Type("wrong"));
     Shoot("custom_login");
     ASSERT_TRUE(screen_.Key("Return"));
 
@@ -310,11 +326,7 @@ TEST_P(ProviderServicesTest, AMessageIsShownOnceAndNeverAgain) {
 // A click on a message follows its link; one that asks for a session id gets it from the provider, escaped,
 // before the desktop opens it. The desktop's handler here only notes what it was given.
 TEST_P(ProviderServicesTest, AMessagesLinkOpensWithTheSessionIdFromTheProvider) {
-    const auto bin = home_.path() / "bin";
-    const auto opened = home_.path() / "opened.txt";
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const auto opened = Opened();
     StartPhone(std::string("[general]\nDisplayName=Alice\nUsername=alice\nDomain=") + kDomain +
                    "\nProxyServer=" + kProxyAddress +
                    ":5060\nPassword=alice-secret\n"
@@ -323,7 +335,7 @@ TEST_P(ProviderServicesTest, AMessagesLinkOpensWithTheSessionIdFromTheProvider) 
                    "\n"
                    "[message_window_settings]\nCheckForMessagesURL=" +
                    Web("/offer") + "\n",
-               {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+               {FakeLinkOpener()});
     ASSERT_TRUE(Requested("GET /offer")) << web_->Output();
     ASSERT_TRUE(AwaitMessageWindow(true)) << phone_->Process().Output();
     Shoot("message_window_link");
@@ -360,6 +372,39 @@ TEST_P(ProviderServicesTest, AStalledServerLeavesTheWindowWorkingAndTheExitPromp
     StopPhone();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, kPhoneCloseBound);
 }
+
+// What does not depend on the window's scale is walked at one scale only.
+class ProviderServicesOnceTest : public ProviderServicesTest {};
+
+// A refusal that is markup is shown as the text it is: no link to follow, by keyboard or by a click, and
+// the keys that would reach a link reach the box's button.
+TEST_P(ProviderServicesOnceTest, AProvidersRefusalIsShownAsPlainText) {
+    const auto opened = Opened();
+    StartPhone(std::string("[custom_login]\nServer=") + Web("/login") + "\nCloseApplicationOnCancel=0\n",
+               {FakeLinkOpener()});
+    ASSERT_TRUE(TypeLogin("mallory", "guess"));
+    ASSERT_TRUE(screen_.Key("Return"));
+    ASSERT_TRUE(Requested("POST /login &DisplayName=&Username=mallory")) << web_->Output();
+    auto refusal = Window(kRefusalTitle);
+    ASSERT_TRUE(refusal);
+    Shoot("refusal_plain");
+
+    // A click where the link's words stand, then the keys that would move to a link and follow it.
+    ASSERT_TRUE(screen_.ClickAt(*refusal, 100, 18));
+    ASSERT_TRUE(screen_.Focus(*refusal));
+    ASSERT_TRUE(screen_.Key("ctrl+a ctrl+c"));
+    EXPECT_NE(screen_.Clipboard().find("<a href='file:///etc/passwd'>"), std::string::npos)
+        << "the markup was not shown as it stands: " << screen_.Clipboard();
+    ASSERT_TRUE(screen_.Key("Tab Return"));
+    EXPECT_TRUE(screen_.WaitForWindowGone(kRefusalTitle, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadFile(opened), "") << "a link in the provider's text was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProviderServicesOnceTest, ::testing::Values(1),
+                         [](const ::testing::TestParamInfo<int>& scale) {
+                             return "scale" + std::to_string(scale.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Scales, ProviderServicesTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& scale) {

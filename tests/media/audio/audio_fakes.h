@@ -244,6 +244,7 @@ class AudioReportUi final : public CVsSimpleComponent, public IUiManager {
     void AppendDiagnosticText(const CVsString&) override {}
     void PermitQuit() override {}
     void ShowRegistrationState(std::uint32_t) override {}
+    void ShowAccountState(std::uint32_t, std::uint32_t) override {}
     void SetLineMark(LineId, std::uint32_t) override {}
     void ShowConnectionState(std::uint32_t) override {}
     void SetConferenceMode(bool) override {}

@@ -124,6 +124,16 @@ TEST_F(Registration, RefreshesABindingGivenOnlyInTheContact) {
     EXPECT_EQ(Count(SipMethod::Register), 3);
 }
 
+// The user interface keeps each account's state; an account taken out of the settings is reported gone,
+// so that the window does not go on showing it.
+TEST_F(Registration, AnAccountTakenOutIsReportedGone) {
+    Register(3600);
+    ASSERT_EQ(LastAccountStatus(), "ui.account 0 2");
+    Set("general:ProxyServerEnabled", "0");
+    manager_.Registrar().ReloadAccounts();
+    EXPECT_EQ(LastAccountStatus(), "ui.account 0 0");
+}
+
 TEST_F(Registration, ReportsTheTruthOnceTheBindingHasLapsed) {
     Register(60);
     // The registrar falls silent: every refresh times out.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/contact_csv_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -61,6 +62,41 @@ TEST_F(ContactFiles, AnUnreadableFileIsAFailureAndAnEmptyOneIsNot) {
     const auto nothing = ImportContactsFromFile(*store_, empty, {}, 0);
     EXPECT_EQ(nothing.failure, ContactImportResult::Failure::None);
     EXPECT_EQ(nothing.added, 0U);
+}
+
+// What "All files" lets the user choose: a pipe that nobody writes to, a device without end, a folder
+// and a file too large to be an address book are refused at once, none of them read, the book untouched.
+TEST_F(ContactFiles, WhatIsNotAnAddressBookIsRefusedUnread) {
+    ASSERT_FALSE(SaveAddressBook(*store_, std::vector<AddressBookEntry>{{"Old", "sip:old", "", 0, 0}}));
+    const auto pipe = files_.path() / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto large = files_.path() / "large.csv";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << "Name,Phone\n";
+        const std::string row = "Ann,5551\n";
+        for (std::size_t size = 11; size <= kMaxImportBytes; size += row.size()) out << row;
+    }
+    const auto fits = files_.path() / "fits.csv";
+    Write(fits, "Name,Phone\n" + std::string(kMaxImportBytes - 21, ' ') + "\nAnn,5551\n");
+    ASSERT_EQ(std::filesystem::file_size(fits), kMaxImportBytes);
+
+    const struct {
+        std::filesystem::path path;
+        ContactImportResult::Failure failure;
+    } cases[] = {
+        {pipe, ContactImportResult::Failure::NotAFile},
+        {"/dev/zero", ContactImportResult::Failure::NotAFile},
+        {files_.path(), ContactImportResult::Failure::NotAFile},
+        {large, ContactImportResult::Failure::TooLarge},
+    };
+    for (const auto& c : cases) {
+        const auto result = ImportContactsFromFile(*store_, c.path, {}, 0);
+        EXPECT_EQ(result.failure, c.failure) << c.path;
+        EXPECT_EQ(result.added, 0U) << c.path;
+    }
+    EXPECT_EQ(LoadAddressBook(*store_).size(), 1U);
+    EXPECT_EQ(ImportContactsFromFile(*store_, fits, {}, 0).added, 1U) << "a book just within the bound";
 }
 
 TEST_F(ContactFiles, ContactsThatCannotBeStoredAreAFailure) {
