@@ -41,6 +41,8 @@ function(ringwell_test name)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()
+    # A test makes its web requests with the transfers linked in, not through the program's module.
+    target_link_libraries(${target} PRIVATE ringwell_http_transfer)
     set(placement RUN_SERIAL FALSE)
     if(ARG_SERIAL AND RINGWELL_SANITIZE STREQUAL "")
         set(placement RUN_SERIAL TRUE)

@@ -37,6 +37,7 @@ class MainWindowFixture : public SettingsTest {
         sip_->RegisterAll(owner_.Target());
         UiManagerHost host;
         host.runToolkitLoop = false;
+        host.toolkit = &WindowToolkit();
         host.diagnostics = diagnosticsSettings_;
         ui_ = MakeComponent<CUiManager>(std::move(host));
         ui_->RegisterAll(VsWorkTarget::ForThread(CVsMessageQueue::ForCurrentThread()->GetThreadId()));
