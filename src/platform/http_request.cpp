@@ -8,9 +8,6 @@
 #include "platform/http_transfer.h"
 #include "platform/loadable_module.h"
 
-// Weak: a program without the transfers of its own finds them in the module.
-extern "C" __attribute__((weak)) const ringwell::platform::HttpTransfer* RingwellHttpTransfer();
-
 namespace ringwell::platform {
 namespace {
 

@@ -24,5 +24,5 @@ inline constexpr const char* kHttpModuleEntry = "RingwellHttpTransfer";
 }  // namespace ringwell::platform
 
 // The module's entry. A program that links the transfers itself, as the tests do, has it at start and loads
-// no module.
-extern "C" const ringwell::platform::HttpTransfer* RingwellHttpTransfer();
+// no module; in one that does not, the weak reference is null.
+extern "C" __attribute__((weak)) const ringwell::platform::HttpTransfer* RingwellHttpTransfer();
