@@ -9,6 +9,8 @@
 #       presets' eight jobs.
 #   ringwell_bench(core_text SOURCES a_bench.cpp DEPENDS core_text)
 #       makes the Google Benchmark program bench/core_text_bench.
+# The tests and benchmarks link the HTTP transfers in, as the program's HTTP module holds them: they run
+# from folders of their own, where the module is not.
 
 function(ringwell_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
@@ -68,7 +70,8 @@ function(ringwell_bench name)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     # bench/ for the benchmarks' shared support, such as the rows of scripts/bench's table.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
-    target_link_libraries(${target} PRIVATE ringwell_warnings benchmark::benchmark ${ARG_SYSTEM_DEPENDS})
+    target_link_libraries(${target} PRIVATE ringwell_warnings benchmark::benchmark ${ARG_SYSTEM_DEPENDS}
+                                            ringwell_http_transfer)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()
