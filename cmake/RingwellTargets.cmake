@@ -4,11 +4,13 @@
 #       makes the static library ringwell_core_text; headers are included from src/ as "core/text/a.h".
 #   ringwell_test(core_text LABEL core SOURCES a_test.cpp DEPENDS core_text)
 #       makes the GoogleTest program tests/core_text_tests; each test carries the label. SERIAL runs its
-#       tests alone, for those that measure sound or wait on peers in real time. Under a sanitizer, whose
-#       slowing already sets their timing, they run two at a time instead: each claims half of the test
-#       presets' eight jobs.
+#       tests two at a time, for those that measure sound or wait on peers in real time: each claims half
+#       of the test presets' eight jobs. Their bounds are set by the sanitized builds, whose slowing is
+#       larger than what a second such test costs an optimised one.
 #   ringwell_bench(core_text SOURCES a_bench.cpp DEPENDS core_text)
 #       makes the Google Benchmark program bench/core_text_bench.
+# The tests and benchmarks link the HTTP transfers in, as the program's HTTP module holds them: they run
+# from folders of their own, where the module is not.
 
 function(ringwell_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
@@ -41,10 +43,10 @@ function(ringwell_test name)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()
+    # A test makes its web requests with the transfers linked in, not through the program's module.
+    target_link_libraries(${target} PRIVATE ringwell_http_transfer)
     set(placement RUN_SERIAL FALSE)
-    if(ARG_SERIAL AND RINGWELL_SANITIZE STREQUAL "")
-        set(placement RUN_SERIAL TRUE)
-    elseif(ARG_SERIAL)
+    if(ARG_SERIAL)
         set(placement PROCESSORS 4)
     endif()
     # A test whose own bounds outlast the run's default time-out says so, so that it fails with its
@@ -66,7 +68,8 @@ function(ringwell_bench name)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     # bench/ for the benchmarks' shared support, such as the rows of scripts/bench's table.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
-    target_link_libraries(${target} PRIVATE ringwell_warnings benchmark::benchmark ${ARG_SYSTEM_DEPENDS})
+    target_link_libraries(${target} PRIVATE ringwell_warnings benchmark::benchmark ${ARG_SYSTEM_DEPENDS}
+                                            ringwell_http_transfer)
     foreach(dep IN LISTS ARG_DEPENDS)
         target_link_libraries(${target} PRIVATE ringwell_${dep})
     endforeach()

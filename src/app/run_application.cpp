@@ -14,6 +14,7 @@
 
 #include "app/forwarded_argument.h"
 #include "app/tav_application.h"
+#include "app/window_module.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/work_dispatcher.h"
 #include "media/audio/audio_manager.h"
@@ -27,10 +28,6 @@
 #include "settings/settings_commands.h"
 #include "settings/settings_sources.h"
 #include "sip/manager/sip_manager_component.h"
-#include "ui/dialogs/language_dialog.h"
-#include "ui/dialogs/splash_screen.h"
-#include "ui/dialogs/start_boxes.h"
-#include "ui/main_window_factory.h"
 #include "web/http_manager.h"
 
 namespace ringwell {
@@ -44,12 +41,6 @@ void WriteStandardError(std::string_view text) {
     }
 }
 
-// The splash of the start, until the main window stands.
-std::unique_ptr<SplashScreen>& StartSplash() {
-    static std::unique_ptr<SplashScreen> splash;
-    return splash;
-}
-
 }  // namespace
 
 int CTavApplication::OnMain(std::span<const std::string> arguments) {
@@ -57,10 +48,10 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
     uiThreadId_ = CVsMessageQueue::ForCurrentThread()->GetThreadId();
     ApplySwitches(arguments);
 
-    // The windows of the start need a display; a headless phone shows none.
-    const bool windows = !IsHeadless() && StartWindowToolkit();
-    std::unique_ptr<SplashScreen>& splash = StartSplash();
-    if (windows) splash = ShowSplashScreen();
+    // The windows of the start need a display; a headless phone shows none, and never loads the toolkit.
+    if (!IsHeadless()) toolkit_ = LoadWindowToolkit();
+    const bool windows = toolkit_ != nullptr && toolkit_->Start();
+    if (windows) toolkit_->ShowSplash();
 
     // The language question reads and writes the persisted settings, which are found by their root.
     store_.SetRootPath(settingsRoot_);
@@ -69,7 +60,7 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
         std::vector<std::filesystem::path> languageFolders;
         if (auto user = platform::UserFolder()) languageFolders.push_back(std::move(*user));
         languageFolders.push_back(std::filesystem::path(GetModulePath()).parent_path().lexically_normal());
-        ChooseLanguage(languageFolders, chooseLanguage_, splash.get());
+        toolkit_->ChooseLanguage(languageFolders, chooseLanguage_);
     } else if (chooseLanguage_) {
         VsTrace("-language: no language can be chosen without a window");
     }
@@ -81,9 +72,9 @@ int CTavApplication::OnMain(std::span<const std::string> arguments) {
         code = RunUiLoop();
     }
 
-    splash.reset();
+    if (windows) toolkit_->CloseSplash();
     StopManagers();
-    StopWindowToolkit();
+    if (toolkit_) toolkit_->Stop();
     signals_.Stop();
     if (instance_) instance_->StopListening();
     ownedMutex_.reset();
@@ -161,12 +152,12 @@ bool CTavApplication::LoadSettings() {
     };
     // The toolkit of the start's windows asks the question and shows the error; a headless phone, or one
     // without a display, never asks: the answer is no, and an error is told on standard error.
-    if (!IsHeadless() && StartWindowToolkit()) {
-        sources.ask = [](std::string_view title, std::string_view text) {
-            return AskYesNo(title, text, StartSplash().get());
+    if (!IsHeadless() && toolkit_ != nullptr && toolkit_->Start()) {
+        sources.ask = [toolkit = toolkit_](std::string_view title, std::string_view text) {
+            return toolkit->AskYesNo(title, text);
         };
-        sources.showError = [](std::string_view title, std::string_view text) {
-            ShowErrorBox(title, text, StartSplash().get());
+        sources.showError = [toolkit = toolkit_](std::string_view title, std::string_view text) {
+            toolkit->ShowErrorBox(title, text);
         };
     } else {
         sources.showError = [](std::string_view title, std::string_view text) {
@@ -211,7 +202,10 @@ ComponentPtr<CVsThreadComponent> CTavApplication::MakeUiManager() {
     host.quit = [this] { QuitUiThread(); };
     host.writeHeadlessText = &WriteStandardError;
     host.takePendingArgument = [this] { return TakePendingArgument(); };
-    host.windowMade = [] { StartSplash().reset(); };
+    host.toolkit = toolkit_;
+    host.windowMade = [toolkit = toolkit_] {
+        if (toolkit != nullptr) toolkit->CloseSplash();
+    };
     host.windowUp = [this] { CreateNamedMutex(); };
     host.skinIni = std::string(resources::FindEmbeddedIni("skin.ini").value_or(std::string_view()));
     ui_ = MakeComponent<CUiManager>(std::move(host));

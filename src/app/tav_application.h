@@ -131,6 +131,8 @@ class CTavApplication final : public CVsApplication {
 
     ManagerSet managers_;
     ComponentPtr<CUiManager> ui_;
+    // The window module's toolkit; null for a headless phone, which never loads it.
+    IWindowToolkit* toolkit_ = nullptr;
     VsThreadId uiThreadId_ = 0;
     bool closeRequested_ = false;
 };

@@ -1,205 +1,65 @@
 #include "platform/http_request.h"
 
-#include <curl/curl.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <memory>
 #include <mutex>
+#include <string>
+
+#include "platform/http_transfer.h"
+#include "platform/loadable_module.h"
 
 namespace ringwell::platform {
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
+void Say(const std::string& text) {
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-bool EnsureCurlReady() {
+// The transfers, from the program itself when it links them, else from the HTTP module, loaded at the first
+// request; null when the module cannot be loaded, which every request then reports as a failure.
+const HttpTransfer* Transfer() {
     static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ready;
-}
-
-struct Sink {
-    std::string body;
-    std::size_t limit = 0;
-};
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<Sink*>(user);
-    const std::size_t bytes = size * count;
-    // Answering less than was offered ends the transfer with an error.
-    if (bytes > sink->limit - std::min(sink->limit, sink->body.size())) return 0;
-    sink->body.append(data, bytes);
-    return bytes;
-}
-
-// Asked about once a second while a transfer runs, and more often while data flows.
-int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* abort = static_cast<const std::atomic<bool>*>(user);
-    return abort->load(std::memory_order_acquire) ? 1 : 0;
-}
-
-// Each header line of each answer on the way, redirects included: a Location that would lower an https
-// address to http ends the transfer, whichever hop it comes from.
-struct HopGuard {
-    CURL* easy = nullptr;
-};
-
-std::size_t CheckHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    const std::size_t bytes = size * count;
-    const std::string_view line(data, bytes);
-    if (!StartsWithNoCase(line, "location:")) return bytes;
-    std::string_view target = line.substr(9);
-    while (!target.empty() && (target.front() == ' ' || target.front() == '\t')) target.remove_prefix(1);
-    const auto* guard = static_cast<const HopGuard*>(user);
-    long status = 0;
-    if (curl_easy_getinfo(guard->easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
-    if (status < 300 || status > 399) return bytes;
-    const char* current = nullptr;
-    if (curl_easy_getinfo(guard->easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || current == nullptr)
-        return 0;
-    return RedirectLowersSecurity(current, target) ? 0 : bytes;
-}
-
-void LockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
-    static_cast<std::mutex*>(user)->lock();
-}
-void UnlockShare(CURL*, curl_lock_data, void* user) { static_cast<std::mutex*>(user)->unlock(); }
-
-std::string AcceptHeader(std::span<const std::string_view> types) {
-    std::string header = "Accept: ";
-    if (types.empty()) return header.append(kHttpDefaultAccept);
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        if (i > 0) header += ", ";
-        header.append(types[i]);
-    }
-    return header;
+    static const HttpTransfer* transfer = nullptr;
+    std::call_once(once, [] {
+        if (&RingwellHttpTransfer != nullptr) {
+            transfer = RingwellHttpTransfer();
+            return;
+        }
+        const ModuleEntry entry = LoadModuleEntry(kHttpModuleFile, kHttpModuleEntry);
+        if (entry.address == nullptr) {
+            Say("ringwell: no web request can be made: " + entry.error + "\n");
+            return;
+        }
+        using Entry = const HttpTransfer* (*)();
+        transfer = reinterpret_cast<Entry>(entry.address)();
+    });
+    return transfer;
 }
 
 }  // namespace
 
+// The store is made at the first request that carries the jar, so that a jar alone loads nothing.
 struct HttpCookieJar::State {
-    std::mutex mutex;
-    CURLSH* share = nullptr;
+    std::once_flag made;
+    void* share = nullptr;
 };
 
-HttpCookieJar::HttpCookieJar() : state_(std::make_unique<State>()) {
-    if (!EnsureCurlReady()) return;
-    state_->share = curl_share_init();
-    if (!state_->share) return;
-    bool ok = curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
-    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_LOCKFUNC, &LockShare) == CURLSHE_OK;
-    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_UNLOCKFUNC, &UnlockShare) == CURLSHE_OK;
-    ok = ok && curl_share_setopt(state_->share, CURLSHOPT_USERDATA, &state_->mutex) == CURLSHE_OK;
-    if (!ok) {
-        curl_share_cleanup(state_->share);
-        state_->share = nullptr;
-    }
-}
+HttpCookieJar::HttpCookieJar() : state_(std::make_unique<State>()) {}
 
 HttpCookieJar::~HttpCookieJar() {
-    if (state_->share) curl_share_cleanup(state_->share);
-}
-
-bool RedirectLowersSecurity(std::string_view from, std::string_view location) {
-    // A relative location keeps the scheme it is resolved against.
-    return StartsWithNoCase(from, "https:") && StartsWithNoCase(location, "http:");
+    if (state_->share) Transfer()->freeCookieShare(state_->share);
 }
 
 std::optional<std::string> HttpFetch(const HttpRequest& request) {
-    const bool secure = StartsWithNoCase(request.url, "https://");
-    if (!secure && !StartsWithNoCase(request.url, "http://")) return std::nullopt;
-    if (!EnsureCurlReady()) return std::nullopt;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return std::nullopt;
-    CURL* e = easy.get();
-
-    const std::string url(request.url);
-    const std::string agent(request.agent.empty() ? kHttpDefaultAgent : request.agent);
-    const long timeoutMs =
-        static_cast<long>(request.timeoutMs == 0 ? kHttpDefaultTimeoutMs : request.timeoutMs);
-    Sink sink{{}, request.maxBodyBytes};
-
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    auto addHeader = [&headers](const std::string& line) {
-        if (curl_slist* grown = curl_slist_append(headers.get(), line.c_str())) {
-            (void)headers.release();
-            headers.reset(grown);
-        }
-    };
-    addHeader(AcceptHeader(request.acceptTypes));
-    // Every answer comes from the server itself, never from a cache on the way.
-    addHeader("Pragma: no-cache");
-    addHeader("Cache-Control: no-cache");
-    // Without the form flag a body goes out with no type at all; the transfer library would add one.
-    if (request.body)
-        addHeader(request.form ? std::string(kHttpFormContentType) : std::string("Content-Type:"));
-    addHeader("Expect:");
-
-    bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    // A redirect may raise http to https, never lower https to http: not at the first hop, nor at a later
-    // one.
-    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
-    HopGuard hopGuard{e};
-    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CheckHeader) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, &hopGuard) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok =
-        ok && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, "*") == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs) == CURLE_OK;
-    // A peer that sends nothing for the time-out ends the request.
-    ok = ok && curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok =
-        ok && curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-    if (request.abort) {
-        ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CheckAbort) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_XFERINFODATA, request.abort) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    const HttpTransfer* transfer = Transfer();
+    if (transfer == nullptr) return std::nullopt;
+    void* share = nullptr;
+    if (request.cookies) {
+        HttpCookieJar::State& jar = *request.cookies->GetState();
+        std::call_once(jar.made, [&] { jar.share = transfer->newCookieShare(); });
+        share = jar.share;
     }
-    // An empty cookie file switches the cookie engine on without reading any file.
-    if (request.cookies && request.cookies->GetState()->share) {
-        ok = ok && curl_easy_setopt(e, CURLOPT_SHARE, request.cookies->GetState()->share) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK;
-    }
-    if (request.body) {
-        ok = ok && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                                    static_cast<curl_off_t>(request.body->size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS,
-                                    request.body->empty() ? "" : request.body->data()) == CURLE_OK;
-    }
-    if (!ok || (request.abort && request.abort->load(std::memory_order_acquire)) ||
-        curl_easy_perform(e) != CURLE_OK)
-        return std::nullopt;
-
-    // The status is not looked at: a provider's refusal comes as the body of an error status, and the
-    // user is to read it.
-    if (sink.body.empty()) return std::nullopt;
-    return std::move(sink.body);
+    return transfer->fetch(request, share);
 }
 
 }  // namespace ringwell::platform

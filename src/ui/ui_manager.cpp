@@ -1,6 +1,5 @@
 #include "ui/ui_manager.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <string>
@@ -19,11 +18,8 @@
 #include "ui/dial_address.h"
 #include "ui/dialogs/call_history.h"
 #include "ui/dialogs/message_window.h"
-#include "ui/dialogs/plain_message_box.h"
 #include "ui/dialogs/provisioning_controller.h"
 #include "ui/dialogs/provisioning_link.h"
-#include "ui/dialogs/run_minimized_dialog.h"
-#include "ui/main_window_factory.h"
 #include "ui/skin/level_slider.h"
 #include "ui/virtual_key.h"
 #include "web/web_link.h"
@@ -140,7 +136,10 @@ std::int32_t CUiManager::OnStart(std::uint32_t phase) {
         LoadUiSettings();
         if (!host_.headless) {
             startMinimized_ = GetSettingBool("settings:StartMinimized", false);
-            view_ = host_.makeView ? host_.makeView(*this) : MakeMainWindow(*this);
+            if (host_.makeView)
+                view_ = host_.makeView(*this);
+            else if (host_.toolkit)
+                view_ = host_.toolkit->MakeMainWindow(*this);
             windowReady_ = view_ != nullptr;
             CreateMessageWindow();
             CreateProvisioningController();
@@ -511,13 +510,11 @@ void CUiManager::OpenSettingsDialogOnRequest() {
 void CUiManager::OfferStartMinimized() {
     CSettingsStore* store = GetSettingsStore();
     if (stopping_ || host_.headless || dialogShowing_ || runMinimizedShownTick_ != 0 || !view_ ||
-        store == nullptr || QApplication::instance() == nullptr)
+        store == nullptr || !ToolkitRunning())
         return;
     if (store->GetSettingInt("settings:ShowRunMinimizedDialog", 0) == 0) return;
     dialogShowing_ = true;
-    CRunMinimizedDialog dialog(runMinimizedRemember_, dynamic_cast<QWidget*>(view_.get()));
-    const bool yes = dialog.exec() == CRunMinimizedDialog::kYes;
-    StoreRunMinimizedAnswer(*store, yes, runMinimizedRemember_);
+    const bool yes = host_.toolkit->AskRunMinimized(*store, runMinimizedRemember_, *view_);
     if (yes && view_) view_->Minimize();
     // A tick of 0 reads as never shown.
     runMinimizedShownTick_ = std::max<std::uint64_t>(Now(), 1);
@@ -967,8 +964,7 @@ void CUiManager::OpenSettingsMenu(const CVsString& request) {
 
 void CUiManager::CreateMessageWindow() {
     // The window needs the toolkit; a phone without a window has no message window either.
-    if (host_.headless || !view_ || QApplication::instance() == nullptr || GetSettingsStore() == nullptr)
-        return;
+    if (host_.headless || !view_ || !ToolkitRunning() || GetSettingsStore() == nullptr) return;
     MessageWindowServices services;
     services.checkForMessages = [this] {
         if (http_ && !stopping_) http_->CheckForMessages();
@@ -981,7 +977,7 @@ void CUiManager::CreateMessageWindow() {
     services.now = [this] { return Now(); };
     services.isStopping = [this] { return stopping_; };
     messageWindow_ =
-        std::make_unique<CMessageWindow>(*GetSettingsStore(), host_.skinIni, std::move(services));
+        host_.toolkit->MakeMessageWindow(*GetSettingsStore(), host_.skinIni, std::move(services));
 }
 
 void CUiManager::RequestBalance() {
@@ -1024,12 +1020,10 @@ void CUiManager::OpenProviderLink(std::string_view link, bool fromReply) {
 }
 
 void CUiManager::CreateProvisioningController() {
-    if (host_.headless || GetSettingsStore() == nullptr) return;
+    if (host_.headless || host_.toolkit == nullptr || GetSettingsStore() == nullptr) return;
     ProviderDialogServices services;
     services.http = [this] { return http_.get(); };
-    services.mayShow = [this] {
-        return !headless_ && !stopping_ && !closing_ && QApplication::instance() != nullptr;
-    };
+    services.mayShow = [this] { return !headless_ && !stopping_ && !closing_ && ToolkitRunning(); };
     services.isDialogShowing = [this] { return dialogShowing_; };
     services.setDialogShowing = [this](bool showing) { dialogShowing_ = showing; };
     services.now = [this] { return Now(); };
@@ -1048,18 +1042,12 @@ void CUiManager::CreateProvisioningController() {
         ShowServerMessages(reply, toFront);
     };
     services.openSettingsDialog = [this] { ShowSettingsDialogNow(); };
-    services.mainWindow = [this] { return dynamic_cast<QWidget*>(view_.get()); };
-    services.showBox = [](QWidget* over, const CVsString& caption, const CVsString& text, BoxIcon icon) {
-        RunPlainMessageBox(over, icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                           QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()));
-    };
-    services.run = [](QDialog& dialog) { return dialog.exec(); };
     services.accountUsable = [] {
         return GetSettingBool("general:ProxyServerEnabled", false) &&
                !GetSetting("general:Username", "").IsEmpty() &&
                !GetSetting("general:ProxyServer", "").IsEmpty();
     };
-    provisioning_ = std::make_unique<CProvisioningController>(*GetSettingsStore(), std::move(services));
+    provisioning_ = host_.toolkit->MakeProviderDialogs(*GetSettingsStore(), std::move(services), view_.get());
 }
 
 void CUiManager::ShowCustomLoginDialog() {

@@ -28,12 +28,11 @@
 #include "ui/ui_line_record.h"
 #include "ui/ui_view.h"
 #include "ui/window_paint_pace.h"
+#include "ui/window_toolkit.h"
 
 namespace ringwell {
 
 struct CallReport;
-class CMessageWindow;
-class CProvisioningController;
 
 // What the UI manager needs of the program that runs it.
 struct UiManagerHost {
@@ -53,6 +52,9 @@ struct UiManagerHost {
     const TickClock* clock = nullptr;
     // The skin layout text; empty: the built-in layout.
     std::string skinIni;
+    // The window toolkit, which makes the windows of a phone that is not headless; null: there is none, as
+    // without a display.
+    IWindowToolkit* toolkit = nullptr;
     // Makes the main window when the phone is not headless; null: the skinned window of the toolkit.
     std::function<std::unique_ptr<IUiView>(class CUiManager&)> makeView;
     // Runs once the main window stands, or at the end of the start without one: the start's windows go.
@@ -194,8 +196,6 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     [[nodiscard]] DiagnosticsText& GetDiagnostics() { return diagnostics_; }
     [[nodiscard]] std::uint64_t Now() const { return (host_.clock ? *host_.clock : SystemTickClock()).Now(); }
     [[nodiscard]] IUiView* GetView() { return view_.get(); }
-    // The provider's message window; made, hidden, with the main window.
-    [[nodiscard]] CMessageWindow* GetMessageWindow() { return messageWindow_.get(); }
     // A link from the provider, opened when it is a web page; one that needs a session id goes through
     // the HTTP manager, which puts the id in.
     void OpenProviderLink(std::string_view link, bool fromReply);
@@ -295,6 +295,10 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     void ShowRegistration();
     // The settings gate's conditions and its wait; true when the sheet opened.
     bool PassSettingsGate();
+    // A toolkit that runs, for the windows beside the main one.
+    [[nodiscard]] bool ToolkitRunning() const {
+        return host_.toolkit != nullptr && host_.toolkit->IsRunning();
+    }
     void CreateMessageWindow();
     void CreateProvisioningController();
     // Asked after registering and after each call, when the provider has a balance service.
@@ -348,8 +352,9 @@ class CUiManager final : public CVsThreadComponent, public IUiManager {
     LastDialedList lastDialed_;
     std::unique_ptr<IUiView> view_;
     ComponentPtr<IHttpManager> http_;
-    std::unique_ptr<CMessageWindow> messageWindow_;
-    std::unique_ptr<CProvisioningController> provisioning_;
+    // The provider's message window, made hidden with the main window, and the account dialogs.
+    std::unique_ptr<IMessageList> messageWindow_;
+    std::unique_ptr<IProviderDialogs> provisioning_;
     std::uint32_t natType_ = 0;
     bool dialogShowing_ = false;
     bool windowReady_ = false;

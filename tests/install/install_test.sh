@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a user gets there: the program, which starts
-# headless and ends cleanly with the build and source trees out of sight; Hushwell, which another program
+# headless and ends cleanly with the build and source trees out of sight, loading its HTTP module from the
+# prefix for a web request and mapping nothing of the window toolkit; Hushwell, which another program
 # compiles and links against from its installed header; and a valid desktop entry, with its icon, that
 # opens sip: links in the phone.
 # Usage: install_test.sh build-folder source-folder c-compiler version bindir libdir includedir datadir
@@ -32,7 +33,8 @@ fail() {
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "the install"; }
 
 program=$prefix/$bindir/ringwell
-for file in "$program" "$prefix/$libdir/libhushwell.so" "$prefix/$includedir/hushwell.h" \
+modules=$prefix/$libdir/ringwell
+for file in "$program" "$modules/ringwell-window.so" "$modules/ringwell-http.so" "$prefix/$libdir/libhushwell.so" "$prefix/$includedir/hushwell.h" \
     "$prefix/$datadir/applications/ringwell.desktop" "$prefix/$datadir/icons/hicolor/scalable/apps/ringwell.svg"; do
     [ -f "$file" ] || fail "$file was not installed"
 done
@@ -43,6 +45,11 @@ readelf -dW "$program" | grep -q "$build" && fail "the installed program still r
 loaded=$(ldd "$program" | sed -n 's/^[[:space:]]*libhushwell\.so => \([^ ]*\) .*/\1/p')
 [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$prefix/$libdir/libhushwell.so")" ] ||
     fail "the installed program does not load the installed Hushwell: ${loaded:-not found}"
+
+# The window toolkit and the HTTP library come with the modules, never with the program itself.
+needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+linked=$(grep -E '^lib(Qt|curl|ssl|crypto|icu|GL|X11|xcb)' <<<"$needed" || true)
+[ -z "$linked" ] || fail "the program links what only its modules need: $(echo $linked)"
 
 # Another program builds against the installed header and library alone.
 read -ra cflags <<<"${RINGWELL_CFLAGS:-}"
@@ -59,7 +66,11 @@ grep -qx 'Icon=ringwell' "$desktop" || fail "the desktop entry does not name the
 
 # A headless run in a mount namespace where the build and source trees are empty folders, and a network
 # namespace of its own. Root needs no user namespace for them.
-mkdir -p "$work/home"
+# The user's settings name a backup text on the web, which makes the start ask for it: in a network
+# namespace of its own the request fails at once, but only once the HTTP module is loaded.
+mkdir -p -m 0700 "$work/home" "$work/home/ringwell"
+printf '[message_window_settings]\nBackupCheckForMessagesURL=http://127.0.0.1:9/backup.txt\n' \
+    >"$work/home/ringwell/Tessel.ini"
 # A sanitizer's suppressions, kept in the source tree, come along as copies.
 for variable in ASAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS UBSAN_OPTIONS; do
     value=${!variable:-}
@@ -83,6 +94,10 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 grep -q "$ready" "$work/phone.log" || { cat "$work/phone.log" >&2; fail "the installed program did not start"; }
+maps=$(cat "/proc/$phone/maps")
+grep -qF "$modules/ringwell-http.so" <<<"$maps" || fail "the installed program did not load its HTTP module from $modules"
+mapped=$(grep -oE '/[^ ]*/lib(Qt|icu|GL|X11|xcb)[^ /]*$' <<<"$maps" | sort -u || true)
+[ -z "$mapped" ] || fail "the headless program mapped the window toolkit's libraries: $(echo $mapped)"
 kill -TERM "$phone"
 for _ in $(seq 300); do
     kill -0 "$phone" 2>/dev/null || break

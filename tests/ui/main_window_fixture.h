@@ -37,6 +37,7 @@ class MainWindowFixture : public SettingsTest {
         sip_->RegisterAll(owner_.Target());
         UiManagerHost host;
         host.runToolkitLoop = false;
+        host.toolkit = &WindowToolkit();
         host.diagnostics = diagnosticsSettings_;
         // The screenless platform has no tray; the tests give the desktop one unless they take it away.
         host.hasTray = [this] { return hasTray_; };

@@ -16,6 +16,7 @@
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_font.h"
 #include "ui/skin/skin_layout.h"
+#include "ui/window_toolkit.h"
 
 namespace ringwell {
 
@@ -29,7 +30,7 @@ struct MessageWindowServices {
     std::function<bool()> isStopping;
 };
 
-class CMessageWindow final : public QWidget, private IMessageWindowHost {
+class CMessageWindow final : public QWidget, public IMessageList, private IMessageWindowHost {
   public:
     // How often the schedule runs.
     static constexpr int kStepMs = 1000;
@@ -38,7 +39,7 @@ class CMessageWindow final : public QWidget, private IMessageWindowHost {
     CMessageWindow(CSettingsStore& store, std::string_view skinIni, MessageWindowServices services);
 
     // A message list from the provider.
-    void ReadList(std::string_view listText, bool toFront) { schedule_.ReadList(listText, toFront); }
+    void ReadList(std::string_view listText, bool toFront) override { schedule_.ReadList(listText, toFront); }
     void Step() { schedule_.Step(services_.now()); }
     [[nodiscard]] const MessageWindowSchedule& schedule() const { return schedule_; }
     [[nodiscard]] SkinButton* Button(MessageWindowCommand command) const;

@@ -18,6 +18,7 @@
 #include "ui/dialogs/custom_login_fields.h"
 #include "ui/dialogs/custom_login_walk.h"
 #include "ui/dialogs/provisioning_dialog.h"
+#include "ui/window_toolkit.h"
 
 namespace ringwell {
 
@@ -50,22 +51,22 @@ struct ProviderDialogServices {
     std::function<bool()> accountUsable;
 };
 
-class CProvisioningController {
+class CProvisioningController final : public IProviderDialogs {
   public:
     // A dialog does not show again this soon after closing.
     static constexpr std::uint64_t kReshowGateMs = 5000;
 
     CProvisioningController(CSettingsStore& store, ProviderDialogServices services);
 
-    void ShowCustomLoginDialog();
-    void ShowProvisioningDialog();
+    void ShowCustomLoginDialog() override;
+    void ShowProvisioningDialog() override;
     // Replies of the HTTP manager.
-    void OnCustomLoginFailed(std::uint32_t server);
-    void OnWebFormReply(std::optional<std::string_view> text);
-    void OnProvisioningReply(std::optional<std::string_view> text);
-    void OnSecurityImage(std::optional<Picture> picture);
+    void OnCustomLoginFailed(std::uint32_t server) override;
+    void OnWebFormReply(std::optional<std::string_view> text) override;
+    void OnProvisioningReply(std::optional<std::string_view> text) override;
+    void OnSecurityImage(std::optional<Picture> picture) override;
     // NAT discovery ended.
-    void DownloadAccountInfo(std::uint32_t natType);
+    void DownloadAccountInfo(std::uint32_t natType) override;
     // The URL launcher opened a page: a Cancel of the login dialog then leaves the phone running.
     void MarkPageOpened() { cancelKeepsRunning_ = true; }
 
