@@ -169,6 +169,7 @@ void CSipProtocolManager::OnLocalAddressChanged() {
 void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
     registrar_->ClearTunnelDetection();
     firewallTypeKnown_ = true;
+    classifiedOnce_ = true;
     registrar_->ResetOverallStatus();
     MakeStartupDue();
     if (stopping_) return;
@@ -255,6 +256,13 @@ void CSipProtocolManager::OnNamesAnswered() {
     TickDialogs(clock_());
     // A proxy's address may be what the registration waited for.
     MakeStartupDue();
+}
+
+void CSipProtocolManager::MakeStartupDue() {
+    // A network classified anew is left to the tick, as before: the tunnel's own decision on the new
+    // network may well come first, and the step would otherwise start a detection of its own beside it.
+    if (classifiedOnce_ && !firewallTypeKnown_) return;
+    startupDue_ = true;
 }
 
 void CSipProtocolManager::RunWhatIsDue() {

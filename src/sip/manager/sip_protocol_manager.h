@@ -79,7 +79,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     // an event it waits for has come, and the line passes once a line has changed its state. The tick
     // runs them all the same.
     void RunWhatIsDue();
-    void MakeStartupDue() { startupDue_ = true; }
+    void MakeStartupDue();
     void MakeLinePassDue() { linePassDue_ = true; }
 
     // The socket's reports.
@@ -208,6 +208,7 @@ class CSipProtocolManager final : public ISipDialogHost {
     bool stopping_ = false;
     bool started_ = false;
     bool startupDue_ = false;
+    bool classifiedOnce_ = false;
     bool linePassDue_ = false;
     std::uint32_t keepAliveMs_ = 1000;
     std::uint32_t transactionCounter_ = 0;

@@ -109,10 +109,7 @@ void SipRegistrar::SetLinesConfigured() {
     manager_.MakeStartupDue();
 }
 
-void SipRegistrar::SetCustomLoginDone(bool done) {
-    customLoginDone_ = done;
-    manager_.MakeStartupDue();
-}
+void SipRegistrar::SetCustomLoginDone(bool done) { customLoginDone_ = done; }
 
 void SipRegistrar::OnCustomLoginDone() {
     customLoginAsked_ = false;

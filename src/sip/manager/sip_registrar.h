@@ -37,8 +37,9 @@ class SipRegistrar {
     // Each of these is news the start-up step may have waited for: it runs once the message is handled.
     void AllowStartup();
     void SetLinesConfigured();
-    void SetCustomLoginDone(bool done);
     void OnCustomLoginDone();
+    // Read with the settings, which is no news of its own.
+    void SetCustomLoginDone(bool done);
     void ClearTunnelDetection() { tunnelDetectionStarted_ = false; }
     void ResetOverallStatus() { lastOverall_ = 0; }
 

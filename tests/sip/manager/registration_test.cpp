@@ -72,6 +72,15 @@ TEST_F(Registration, TheFirstRegisterGoesOutOnTheEventsWithoutATick) {
     EXPECT_EQ(LastAccountStatus(), "ui.account 0 2");
     manager_.RunWhatIsDue();
     EXPECT_EQ(Count(SipMethod::Register), 1) << "nothing more is due";
+
+    // A network classified anew is left to the tick: the tunnel's own decision may come first.
+    peers_.events.clear();
+    manager_.RedetectNetwork();
+    manager_.OnNamesAnswered();
+    manager_.RunWhatIsDue();
+    EXPECT_FALSE(peers_.Saw("tunnel.detect"));
+    Advance(250);
+    EXPECT_TRUE(peers_.Saw("tunnel.detect"));
 }
 
 TEST_F(Registration, AnswersTheChallengeOnceWithANewCSeq) {
