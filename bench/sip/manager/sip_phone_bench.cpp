@@ -488,12 +488,15 @@ struct Calls {
     std::map<int, std::size_t> firstStatuses;
 };
 
+// How long a call waits for each answer, and the offer of every call placed here.
+constexpr auto kStepBound = std::chrono::seconds(3);
+constexpr const char* kCallerSdp =
+    "v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+    "m=audio 40000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n";
+
 Calls RunCalls(std::uint16_t port, std::size_t count) {
-    constexpr auto kStepBound = std::chrono::seconds(3);
     constexpr auto kPace = std::chrono::milliseconds(25);
-    const std::string sdp =
-        "v=0\r\no=flood 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-        "m=audio 40000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n";
+    const std::string sdp = kCallerSdp;
     Udp socket(kFloodPort);
     const sockaddr_in to = Loopback(port);
     Calls calls;
@@ -560,10 +563,7 @@ Calls RunCalls(std::uint16_t port, std::size_t count) {
 // Calls that the agent answers itself: INVITE, its 200, the ACK, then BYE and its 200, one after another.
 // The time from each INVITE to its 200, in ms.
 std::vector<double> RunAnsweredCalls(std::uint16_t port, int count) {
-    constexpr auto kStepBound = std::chrono::seconds(3);
-    const std::string sdp =
-        "v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-        "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    const std::string sdp = kCallerSdp;
     Udp socket(kFloodPort);
     const sockaddr_in to = Loopback(port);
     std::vector<double> answeredMs;
