@@ -883,6 +883,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {"unshare", ::geteuid() == 0 ? "-n" : "-rn", "--", self};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<char*> exec;
+    exec.reserve(args.size() + 1);
     for (auto& a : args) exec.push_back(a.data());
     exec.push_back(nullptr);
     ::execvp("unshare", exec.data());
