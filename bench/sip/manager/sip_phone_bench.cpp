@@ -2,13 +2,13 @@
 // run: how long it takes from its start until it is registered with a local registrar; what it costs while
 // it is registered and left alone (CPU, resident memory, and how often its threads are woken); how soon an
 // INVITE is first answered, over 1,000 calls that ring and are given up, and whether its memory returns to
-// its level once they have gone; how many OPTIONS a loopback flood of strangers gets answered each second,
-// and whether its memory returns to its level once what the flood left has expired; how many strangers'
-// OPTIONS it answers each second when each is sent once the last was answered; and the longest wait between
-// answers to a steady stream of OPTIONS while strangers name hosts that the name server, a socket of the
-// run's own, never answers for. Everything runs
-// on the loopback of a network namespace of the run's own, so no packet leaves the machine. The figures of
-// both agents end the output as rows of the table that scripts/bench prints.
+// its level once they have gone; how soon a call is answered when the agent answers every call itself; how
+// many OPTIONS a loopback flood of strangers gets answered each second, and whether its memory returns to its
+// level once what the flood left has expired; how many strangers' OPTIONS it answers each second when each is
+// sent once the last was answered; and the longest wait between answers to a steady stream of OPTIONS while
+// strangers name hosts that the name server, a socket of the run's own, never answers for. Everything runs on
+// the loopback of a network namespace of the run's own, so no packet leaves the machine. The figures of both
+// agents end the output as rows of the table that scripts/bench prints.
 //
 //   sip_phone_bench [requests]        (10000 by default)
 //
@@ -346,22 +346,33 @@ double LongestAnswerGap(const char* who, std::uint16_t port, std::chrono::second
     return longest;
 }
 
-std::string PhoneFolder(const std::filesystem::path& home) {
+// The phone's folder; with `answering`, it answers every call itself, at once.
+//
+// Its media ports then start at 7000: on the loopback's address the NAT detection's first socket takes the
+// derived port 6001, which the first call's RTCP would ask for at the default 6000, and the call would wait
+// for the pause after a failed bind. baresip takes its ports from elsewhere.
+constexpr const char* kAnswering =
+    "ListenRTTPBasePort=7000\n[settings]\nAutoAnswerEnabled=1\nSecondsUntilAutoAnswer=0\n";
+
+std::string PhoneFolder(const std::filesystem::path& home, bool answering = false) {
     const auto folder = home / "ringwell";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     std::ofstream(folder / "Tessel.ini") << "[general]\nDisplayName=Alice\nUsername=alice\nDomain=127.0.0.1\n"
                                          << "ProxyServer=127.0.0.1:" << kRegistrarPort << "\nPassword=x\n"
+                                         << "[DNS]\nPrimaryDNSServer=127.0.0.1\n"
                                          << "[hosts]\nListenSIPPort=" << kPhonePort << "\n"
-                                         << "[DNS]\nPrimaryDNSServer=127.0.0.1\n";
+                                         << (answering ? kAnswering : "");
     return "XDG_CONFIG_HOME=" + home.string();
 }
 
-// The agent's folder: an account that registers with the registrar, and no sound modules.
-std::string AgentFolder(const std::filesystem::path& home) {
+// The agent's folder: an account that registers with the registrar, and no sound modules; with
+// `answering`, it answers every call itself, at once.
+std::string AgentFolder(const std::filesystem::path& home, bool answering = false) {
     const auto folder = home / "baresip";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "accounts") << "<sip:alice@127.0.0.1:" << kRegistrarPort << ">;auth_pass=x\n";
+    std::ofstream(folder / "accounts") << "<sip:alice@127.0.0.1:" << kRegistrarPort << ">;auth_pass=x"
+                                       << (answering ? ";answermode=auto" : "") << "\n";
     std::ofstream(folder / "contacts") << "";
     std::ofstream(folder / "config") << "poll_method epoll\ndns_server 127.0.0.1:" << kSilentDnsPort
                                      << "\nsip_listen 127.0.0.1:" << kAgentPort << "\nmodule_path "
@@ -380,6 +391,7 @@ struct Pace {
     std::chrono::seconds linger{65};
     std::chrono::seconds oneAtATime{10};
     std::chrono::seconds slowNames{10};
+    int answered = 20;
 };
 
 Pace PaceOfRun() {
@@ -392,7 +404,8 @@ Pace PaceOfRun() {
             .calls = 200,
             .linger = std::chrono::seconds(15),
             .oneAtATime = std::chrono::seconds(5),
-            .slowNames = std::chrono::seconds(5)};
+            .slowNames = std::chrono::seconds(5),
+            .answered = 8};
 }
 
 struct Rates {
@@ -475,12 +488,15 @@ struct Calls {
     std::map<int, std::size_t> firstStatuses;
 };
 
+// How long a call waits for each answer, and the offer of every call placed here.
+constexpr auto kStepBound = std::chrono::seconds(3);
+constexpr const char* kCallerSdp =
+    "v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+    "m=audio 40000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n";
+
 Calls RunCalls(std::uint16_t port, std::size_t count) {
-    constexpr auto kStepBound = std::chrono::seconds(3);
     constexpr auto kPace = std::chrono::milliseconds(25);
-    const std::string sdp =
-        "v=0\r\no=flood 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-        "m=audio 40000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n";
+    const std::string sdp = kCallerSdp;
     Udp socket(kFloodPort);
     const sockaddr_in to = Loopback(port);
     Calls calls;
@@ -542,6 +558,54 @@ Calls RunCalls(std::uint16_t port, std::size_t count) {
     }
     calls.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return calls;
+}
+
+// Calls that the agent answers itself: INVITE, its 200, the ACK, then BYE and its 200, one after another.
+// The time from each INVITE to its 200, in ms.
+std::vector<double> RunAnsweredCalls(std::uint16_t port, int count) {
+    const std::string sdp = kCallerSdp;
+    Udp socket(kFloodPort);
+    const sockaddr_in to = Loopback(port);
+    std::vector<double> answeredMs;
+    for (int n = 0; n < count; ++n) {
+        const std::string id = "answered-" + std::to_string(n) + "@127.0.0.1";
+        const std::string uri = "sip:alice@127.0.0.1:" + std::to_string(port);
+        const auto via = [&](const std::string& branch) {
+            return "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(kFloodPort) + ";branch=z9hG4bK" + branch +
+                   std::to_string(n) + ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:caller@127.0.0.1>;tag=a" +
+                   std::to_string(n) + "\r\n";
+        };
+        // The 200 of the call to the method: its To, or nothing within the bound.
+        const auto await = [&](const std::string& method) -> std::optional<std::string> {
+            const auto deadline = Clock::now() + kStepBound;
+            while (Clock::now() < deadline) {
+                const auto answer = socket.Receive(50);
+                if (!answer || Header(*answer, "Call-ID") != id ||
+                    Header(*answer, "CSeq").find(method) == std::string::npos)
+                    continue;
+                if (std::atoi(answer->c_str() + 8) == 200) return Header(*answer, "To");
+            }
+            return std::nullopt;
+        };
+        const auto sentAt = Clock::now();
+        socket.SendTo(
+            "INVITE " + uri + " SIP/2.0\r\n" + via("answered") + "To: <sip:alice@127.0.0.1>\r\nCall-ID: " +
+                id + "\r\nCSeq: 1 INVITE\r\nContact: <sip:caller@127.0.0.1:" + std::to_string(kFloodPort) +
+                ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
+                "\r\n\r\n" + sdp,
+            to);
+        const auto to200 = await("INVITE");
+        if (!to200) break;
+        answeredMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
+        socket.SendTo("ACK " + uri + " SIP/2.0\r\n" + via("ack") + "To: " + *to200 + "\r\nCall-ID: " + id +
+                          "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n",
+                      to);
+        socket.SendTo("BYE " + uri + " SIP/2.0\r\n" + via("bye") + "To: " + *to200 + "\r\nCall-ID: " + id +
+                          "\r\nCSeq: 2 BYE\r\nContent-Length: 0\r\n\r\n",
+                      to);
+        if (!await("BYE")) break;
+    }
+    return answeredMs;
 }
 
 // The value at the fraction of the sorted figures (0.5 the median); not measured when there are none.
@@ -713,6 +777,21 @@ std::optional<Figures> MeasureAgent(const Agent& agent, Registrar& registrar, st
     return figures;
 }
 
+// The agent started afresh to answer calls itself: the median time from an INVITE to its 200.
+double MeasureAnswering(const Agent& agent, Registrar& registrar, const Pace& pace) {
+    registrar.Forget();
+    const auto began = Clock::now();
+    const Program running(agent.argv, agent.env);
+    while (registrar.RegisteredAt() == 0 && Clock::now() - began < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (registrar.RegisteredAt() == 0) return kNotMeasured;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto answered = RunAnsweredCalls(agent.port, pace.answered);
+    std::printf("%-9s calls answered at once: %zu of %d, median %.1f ms, most %.1f ms\n", agent.who,
+                answered.size(), pace.answered, Quantile(answered, 0.5), Quantile(answered, 1.0));
+    return Quantile(answered, 0.5);
+}
+
 int Measure(std::size_t requests) {
     // Each figure is shown as soon as it is measured, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -743,7 +822,14 @@ int Measure(std::size_t requests) {
         return 1;
     }
 
+    const Agent answeringPhone{"ringwell",
+                               {RINGWELL_PROGRAM, "-headless"},
+                               {PhoneFolder(home, true), "DISPLAY=", "WAYLAND_DISPLAY="},
+                               kPhonePort};
+    const double ourAnswer = MeasureAnswering(answeringPhone, registrar, pace);
+
     std::optional<Figures> theirs;
+    double theirAnswer = kNotMeasured;
     if (!std::filesystem::exists(kBaresipModules)) {
         std::printf("baresip   not installed: no reference in this run\n");
     } else {
@@ -751,11 +837,15 @@ int Measure(std::size_t requests) {
         const Agent reference{"baresip", {"baresip", "-f", folder}, {"HOME=" + folder}, kAgentPort};
         theirs = MeasureAgent(reference, registrar, requests, pace);
         if (!theirs) std::printf("baresip   did not register: no reference in this run\n");
+        const std::string answering = AgentFolder(home, true);
+        theirAnswer = MeasureAnswering(
+            {"baresip", {"baresip", "-f", answering}, {"HOME=" + answering}, kAgentPort}, registrar, pace);
     }
     const Figures none;
     const Figures& other = theirs ? *theirs : none;
     TableRow("start to registered (median)", ours->registeredMs, other.registeredMs, "ms", 1);
     TableRow("first response to an INVITE (median)", ours->firstResponseMs, other.firstResponseMs, "ms", 2);
+    TableRow("call auto-answered, no delay set (median)", ourAnswer, theirAnswer, "ms", 1);
     TableRow("OPTIONS answered, flood of " + std::to_string(requests), ours->requests.flood,
              other.requests.flood, "per second");
     TableRow("OPTIONS answered, " + std::to_string(kWithinBound) + " all taken in", ours->requests.small,
@@ -793,6 +883,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {"unshare", ::geteuid() == 0 ? "-n" : "-rn", "--", self};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<char*> exec;
+    exec.reserve(args.size() + 1);
     for (auto& a : args) exec.push_back(a.data());
     exec.push_back(nullptr);
     ::execvp("unshare", exec.data());

@@ -115,18 +115,24 @@ void CVsMessageQueue::TakeOverLocked() {
     takenCount_.store(taken_.size(), std::memory_order_relaxed);
 }
 
-bool CVsMessageQueue::Get(ThreadMessage& message) {
+bool CVsMessageQueue::Get(ThreadMessage& message) { return Get(message, std::nullopt) == Taken::Message; }
+
+CVsMessageQueue::Taken CVsMessageQueue::Get(ThreadMessage& message,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (!NextTaken(message)) {
         {
             std::unique_lock lock(mutex_);
             ++waiters_;
-            arrived_.wait(lock, [this] { return !messages_.empty() || closed_; });
+            const auto arrived = [this] { return !messages_.empty() || closed_; };
+            const bool ready = deadline ? arrived_.wait_until(lock, *deadline, arrived)
+                                        : (arrived_.wait(lock, arrived), true);
             --waiters_;
+            if (!ready) return Taken::TimedOut;
             TakeOverLocked();
         }
-        if (!NextTaken(message)) return false;
+        if (!NextTaken(message)) return Taken::Quit;
     }
-    return message.id != kVsQuitMessage;
+    return message.id == kVsQuitMessage ? Taken::Quit : Taken::Message;
 }
 
 bool CVsMessageQueue::TryGet(ThreadMessage& message) {

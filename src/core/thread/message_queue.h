@@ -64,6 +64,9 @@ class CVsMessageQueue {
     // Waits for the next message. False when that message is kVsQuitMessage, or when the queue is closed and
     // empty; true otherwise, with the message taken.
     bool Get(ThreadMessage& message);
+    // As Get, but waits no later than the deadline.
+    enum class Taken { Message, Quit, TimedOut };
+    Taken Get(ThreadMessage& message, std::optional<std::chrono::steady_clock::time_point> deadline);
     // The next message if there is one, without waiting.
     bool TryGet(ThreadMessage& message);
 

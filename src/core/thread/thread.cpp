@@ -8,6 +8,7 @@
 
 #include "core/diagnostics/error_context.h"
 #include "core/thread/registrar_window.h"
+#include "core/thread/thread_loop.h"
 #include "core/thread/work_dispatcher.h"
 
 namespace ringwell {
@@ -166,12 +167,31 @@ void CVsThread::Run() {
 bool CVsThread::PreTranslateMessage(ThreadMessage& /*message*/) { return false; }
 
 void CVsThread::MessageLoop(CVsMessageQueue& queue) {
+    CVsThreadLoop loop;
     ThreadMessage message;
-    while (queue.Get(message)) {
-        if (CVsWorkDispatcher::ExecuteWork(message)) continue;
-        if (PreTranslateMessage(message)) continue;
-        if (message.window) VsDispatcherWindowProc(*message.window, message);
+    std::size_t sinceTimers = 0;
+    for (;;) {
+        if (!queue.TryGet(message)) {
+            // Everything queued is handled: what it made due is settled, and the thread sleeps until a
+            // message or its next timer.
+            loop.Settle();
+            const auto taken = queue.Get(message, loop.NextWake());
+            if (taken == CVsMessageQueue::Taken::TimedOut) {
+                loop.FireDueTimers();
+                sinceTimers = 0;
+                continue;
+            }
+            if (taken == CVsMessageQueue::Taken::Quit) break;
+        }
+        if (message.id == kVsQuitMessage) break;
+        if (!CVsWorkDispatcher::ExecuteWork(message) && !PreTranslateMessage(message) && message.window)
+            VsDispatcherWindowProc(*message.window, message);
         message = {};
+        // A stream of messages holds no timer back.
+        if (++sinceTimers == CVsThreadLoop::kMessagesBetweenTimerChecks) {
+            sinceTimers = 0;
+            loop.FireDueTimers();
+        }
     }
 }
 

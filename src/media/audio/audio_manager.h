@@ -19,6 +19,7 @@
 #include "components/sip_manager_interface.h"
 #include "components/thread_component.h"
 #include "components/ui_manager_interface.h"
+#include "core/thread/thread_loop.h"
 #include "core/thread/timer_queue.h"
 #include "core/time/tick.h"
 #include "media/audio/audio_device.h"
@@ -135,7 +136,13 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
 
     [[nodiscard]] std::uint64_t Now() const { return clock_.Now(); }
     [[nodiscard]] std::uint32_t Random() const;
-    CVsTimerQueue& Timers() { return host_.timers ? *host_.timers : VsGetTimerQueue(); }
+    // Those of the audio thread's own loop, found at their first use there: the tick wakes that thread
+    // alone.
+    CVsTimerQueue& Timers() {
+        if (!timers_)
+            timers_ = host_.timers ? ComponentPtr<CVsTimerQueue>(host_.timers) : VsGetThreadTimers();
+        return *timers_;
+    }
     [[nodiscard]] CVoiceActivityDetector NewDetector(std::int32_t level) const;
 
     AudioLine* FindLine(LineId line);
@@ -199,6 +206,7 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     void RunAnnouncementSchedule();
 
     AudioManagerHost host_;
+    ComponentPtr<CVsTimerQueue> timers_;
     std::unique_ptr<AudioSettings> ownSettings_;
     std::unique_ptr<platform::WaveDevices> ownDevices_;
     const TickClock& clock_;

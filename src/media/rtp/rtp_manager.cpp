@@ -5,6 +5,7 @@
 #include "components/manager_names.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/message_queue.h"
+#include "core/thread/thread_loop.h"
 #include "core/thread/work_dispatcher.h"
 #include "media/rtp/media_engagement.h"
 #include "media/rtp/rtp_packet.h"
@@ -53,7 +54,7 @@ CTavRTPManager::CTavRTPManager(RtpManagerServices services)
     : services_(std::move(services)),
       settingsReader_(services_.settings ? *services_.settings : storeSettings_),
       clock_(services_.clock ? *services_.clock : SystemTickClock()),
-      timers_(services_.timers ? *services_.timers : VsGetTimerQueue()),
+      timers_(services_.timers),
       ownStunNetwork_(services_.stunNetwork ? nullptr : std::make_unique<SystemStunNetwork>()),
       stunNetwork_(services_.stunNetwork ? *services_.stunNetwork : *ownStunNetwork_),
       transport_(services_.transport) {
@@ -71,7 +72,7 @@ CTavRTPManager::CTavRTPManager(RtpManagerServices services)
 
 CTavRTPManager::~CTavRTPManager() {
     if (ownTransport_) ownTransport_->Detach();
-    if (timerId_ != 0) timers_.Remove(timerId_);
+    if (timerId_ != 0 && timers_) timers_->Remove(timerId_);
 }
 
 // --- Thread phases and the timer ---
@@ -103,7 +104,7 @@ std::int32_t CTavRTPManager::OnStart(std::uint32_t phase) {
 std::int32_t CTavRTPManager::OnStop(std::uint32_t phase) {
     if (phase == kThreadStoppingPhase && !stopping_) {
         stopping_ = true;
-        if (timerId_ != 0) timers_.Remove(std::exchange(timerId_, 0));
+        if (timerId_ != 0) timers_->Remove(std::exchange(timerId_, 0));
         while (!sessions_.empty()) ReleaseLine(sessions_.front()->line);
         if (ownTransport_) ownTransport_->Detach();
         audio_ = {};
@@ -119,10 +120,12 @@ void CTavRTPManager::UpdateTimer() {
     // The timer's pass only visits the sessions, so it runs only while there are some: an idle phone
     // doesn't wake for it.
     if (started_ && !stopping_ && !sessions_.empty() && timerId_ == 0) {
-        timerId_ = timers_.Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(),
-                               kTimerIntervalMs, true);
+        // Served by the RTP thread's own loop, the tick wakes that thread alone.
+        if (!timers_) timers_ = VsGetThreadTimers();
+        timerId_ = timers_->Add(services_.timerTarget ? services_.timerTarget : &GetNotifyProxy(),
+                                kTimerIntervalMs, true);
     } else if (sessions_.empty() && timerId_ != 0) {
-        timers_.Remove(std::exchange(timerId_, 0));
+        timers_->Remove(std::exchange(timerId_, 0));
     }
 }
 

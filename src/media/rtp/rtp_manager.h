@@ -155,7 +155,7 @@ class CTavRTPManager final : public CVsThreadComponent,
     StoreRtpSettingsReader storeSettings_;
     const ISettingsReader& settingsReader_;
     const TickClock& clock_;
-    CVsTimerQueue& timers_;
+    ComponentPtr<CVsTimerQueue> timers_;
     std::unique_ptr<SystemStunNetwork> ownStunNetwork_;
     IStunNetwork& stunNetwork_;
     std::unique_ptr<ConnectionServerRtpTransport> ownTransport_;

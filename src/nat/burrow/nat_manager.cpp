@@ -330,7 +330,13 @@ void CTavBurrow::RestartNatDetection() {
     if (stopping_) return;
     stun_.StartDetection();
     decided_.reset();
-    if (sockets_[0].local.IsEmpty()) ReportWithoutNetwork();
+    if (sockets_[0].local.IsEmpty()) {
+        ReportWithoutNetwork();
+        return;
+    }
+    // The first step runs at once rather than a detection tick later: the SIP side waits for its answer,
+    // which, with no server to ask, is already known.
+    if (udpReady_ || stun_.GetServers().empty()) stun_.SendStunRequest(Now());
 }
 
 void CTavBurrow::ShowDiagnostic(const CVsString& text) { events_.AppendDiagnosticText(text); }

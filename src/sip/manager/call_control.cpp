@@ -153,6 +153,8 @@ void CallControl::SetLineState(CSipLine& line, CallState state) {
     if (line.removed || (line.state == state && line.announced)) return;
     line.announced = true;
     line.state = state;
+    // A new state may be what a pass waits for, such as a ringing line that is to be answered at once.
+    manager_.MakeLinePassDue();
     ISipPeers& peers = manager_.Peers();
     peers.AudioAddLine(line.line);
     peers.AudioSetLineState(line.line, state);
@@ -661,6 +663,24 @@ void CallControl::IncomingPass(std::uint64_t now) {
             UpdateLineStates();
         }
     }
+}
+
+std::optional<std::uint64_t> CallControl::NextIncomingDue(std::uint64_t now) const {
+    const SipSettings& s = manager_.Settings();
+    std::optional<std::uint64_t> next;
+    const auto consider = [&](std::uint64_t moment) {
+        // The pass has seen what was due by now; what it left is waiting on another line.
+        if (moment > now && (!next || moment < *next)) next = moment;
+    };
+    for (const auto& line : lines_) {
+        if (line->removed || line->state != CallState::IncomingRinging) continue;
+        const std::uint64_t t0 = line->createdAt;
+        // The pass acts once the delay has passed, so a millisecond after it.
+        if (s.autoAnswer) consider(t0 + s.autoAnswerMs + 1);
+        const bool canForward = LineUsesVoiceMail(line->account) || LineForwardsCalls(line->account);
+        consider(t0 + (canForward ? s.forwardToVoiceMailMs : s.stopRingingMs) + 1);
+    }
+    return next;
 }
 
 void CallControl::EvaluateConference(bool join) {

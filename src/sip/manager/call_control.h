@@ -54,6 +54,9 @@ class CallControl {
     // still there after it.
     void UpdateLineStates();
     void IncomingPass(std::uint64_t now);
+    // The next moment after now at which the incoming pass acts on a ringing line of its own accord (an
+    // auto-answer or a ring time-out); nothing while no line rings.
+    [[nodiscard]] std::optional<std::uint64_t> NextIncomingDue(std::uint64_t now) const;
     // Deletes the records of lines ended at least kRemovedLingerMs ago. Called only where no pass runs and
     // no caller holds a record: first thing in the manager's tick.
     void DeleteRemoved(std::uint64_t now);

@@ -7,7 +7,7 @@
 #include "components/queued_call.h"
 #include "core/diagnostics/vs_trace.h"
 #include "core/thread/message_queue.h"
-#include "core/thread/timer_queue.h"
+#include "core/thread/thread_loop.h"
 #include "core/thread/work_dispatcher.h"
 #include "core/time/tick.h"
 #include "net/connection_sink_proxy.h"
@@ -110,7 +110,7 @@ CSipManagerComponent::CSipManagerComponent(SipManagerServices services) : servic
 }
 
 CSipManagerComponent::~CSipManagerComponent() {
-    if (timerId_ != 0) VsGetTimerQueue().Remove(timerId_);
+    if (timerId_ != 0 && timers_) timers_->Remove(timerId_);
 }
 
 std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
@@ -146,7 +146,12 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
             watcher_ = MakeComponent<CSipWorkerThread>(ComponentPtr<ISipManager>(&proxy_),
                                                        services_.reloadNetworkSettings);
             if (!watcher_->StartWatching()) watcher_ = nullptr;
-            timerId_ = VsGetTimerQueue().Add(&GetNotifyProxy(), kTimerIntervalMs, true);
+            // The tick is served by the SIP thread's own loop, which settles after each batch of messages
+            // what they made due: the start-up step that waits on events, and the line passes.
+            timers_ = VsGetThreadTimers();
+            timerId_ = timers_->Add(&GetNotifyProxy(), kTimerIntervalMs, true);
+            if (CVsThreadLoop* loop = CVsThreadLoop::ForCurrentThread())
+                settleId_ = loop->AddSettle([this] { Settle(); });
         }
     }
     return CVsThreadComponent::OnStart(phase);
@@ -155,7 +160,10 @@ std::int32_t CSipManagerComponent::OnStart(std::uint32_t phase) {
 std::int32_t CSipManagerComponent::OnStop(std::uint32_t phase) {
     if (phase == kThreadStoppingPhase && !stopping_) {
         stopping_ = true;
-        if (timerId_ != 0) VsGetTimerQueue().Remove(std::exchange(timerId_, 0));
+        if (timerId_ != 0) timers_->Remove(std::exchange(timerId_, 0));
+        if (incomingTimerId_ != 0) timers_->Remove(std::exchange(incomingTimerId_, 0));
+        if (CVsThreadLoop* loop = CVsThreadLoop::ForCurrentThread(); loop && settleId_ != 0)
+            loop->RemoveSettle(std::exchange(settleId_, 0));
         if (watcher_) watcher_->StopWatching();
         watcher_ = nullptr;
         if (lookups_) lookups_->Stop();
@@ -168,8 +176,29 @@ std::int32_t CSipManagerComponent::OnStop(std::uint32_t phase) {
 }
 
 std::int32_t CSipManagerComponent::Notify(std::uint32_t id, std::uint32_t reason) {
-    if (reason == kTimerFired && id != 0 && id == timerId_ && sip_ && !stopping_) sip_->OnTimer();
+    if (reason != kTimerFired || id == 0 || !sip_ || stopping_) return 0;
+    if (id == timerId_) {
+        sip_->OnTimer();
+    } else if (id == incomingTimerId_) {
+        // A ringing line's moment has come; the settling after this message runs the passes.
+        incomingTimerId_ = 0;
+        sip_->MakeLinePassDue();
+    }
     return 0;
+}
+
+void CSipManagerComponent::Settle() {
+    if (!sip_ || stopping_) return;
+    sip_->RunWhatIsDue();
+    // An auto-answer or a ring time-out is kept to its moment rather than to the next tick.
+    const std::uint64_t now = VsGetTickCount64();
+    const auto due = sip_->Calls().NextIncomingDue(now);
+    if (incomingTimerId_ != 0 && (!due || *due != incomingDueAt_))
+        timers_->Remove(std::exchange(incomingTimerId_, 0));
+    if (due && incomingTimerId_ == 0) {
+        incomingDueAt_ = *due;
+        incomingTimerId_ = timers_->Add(&GetNotifyProxy(), *due - now, false);
+    }
 }
 
 // ---- the socket ----

@@ -11,6 +11,7 @@
 #include "components/sip_manager_interface.h"
 #include "components/sip_worker_thread.h"
 #include "components/thread_component.h"
+#include "core/thread/timer_queue.h"
 #include "net/connection_server.h"
 #include "net/connection_sink.h"
 #include "sip/manager/background_resolver.h"
@@ -101,6 +102,9 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
 
   private:
     class ServerWire;
+
+    // Runs what the messages of this wake-up made due, once they are all handled.
+    void Settle();
     class WorkerLookups;
 
     SipManagerServices services_;
@@ -110,7 +114,11 @@ class CSipManagerComponent final : public CVsThreadComponent, public ISipManager
     std::unique_ptr<BackgroundResolver> resolver_;
     std::unique_ptr<CSipProtocolManager> sip_;
     ComponentPtr<CSipWorkerThread> watcher_;
+    ComponentPtr<CVsTimerQueue> timers_;
     std::uint32_t timerId_ = 0;
+    std::uint32_t settleId_ = 0;
+    std::uint32_t incomingTimerId_ = 0;
+    std::uint64_t incomingDueAt_ = 0;
     bool stopping_ = false;
     SipManagerProxy proxy_{static_cast<ISipManager&>(*this)};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/system/vs_random.h"
 #include "nat/stun/stun_settings.h"
@@ -162,12 +163,15 @@ void CSipProtocolManager::OnLocalAddressChanged() {
     natAddress_ = natSource_();
     registrar_->ResetOverallStatus();
     registrar_->ReloadAccounts();
+    MakeStartupDue();
 }
 
 void CSipProtocolManager::SetFirewallType(std::uint32_t type) {
     registrar_->ClearTunnelDetection();
     firewallTypeKnown_ = true;
+    classifiedOnce_ = true;
     registrar_->ResetOverallStatus();
+    MakeStartupDue();
     if (stopping_) return;
     firewallType_ = type;
     transport_.SetFirewallType(type);
@@ -220,6 +224,7 @@ void CSipProtocolManager::SetTunnelServer(const CVsInetAddress& server) {
     tunnelServer_ = server;
     transport_.SetTunnelServer(server);
     if (moved) registrar_->RegisterAgain();
+    MakeStartupDue();
 }
 
 void CSipProtocolManager::SetKeepAliveInterval(std::uint32_t bindingLifetimeMs) {
@@ -249,6 +254,27 @@ void CSipProtocolManager::OnNamesAnswered() {
     if (stopping_) return;
     // The transactions that wait for a name send what they hold; the rest only look at their clocks.
     TickDialogs(clock_());
+    // A proxy's address may be what the registration waited for.
+    MakeStartupDue();
+}
+
+void CSipProtocolManager::MakeStartupDue() {
+    // A network classified anew is left to the tick, as before: the tunnel's own decision on the new
+    // network may well come first, and the step would otherwise start a detection of its own beside it.
+    if (classifiedOnce_ && !firewallTypeKnown_) return;
+    startupDue_ = true;
+}
+
+void CSipProtocolManager::RunWhatIsDue() {
+    if (stopping_) return;
+    const std::uint64_t now = clock_();
+    if (std::exchange(startupDue_, false)) registrar_->RunStartupStep(now);
+    if (linePassDue_) {
+        calls_->UpdateLineStates();
+        calls_->IncomingPass(now);
+        // What the passes changed themselves they have already seen.
+        linePassDue_ = false;
+    }
 }
 
 void CSipProtocolManager::TickDialogs(std::uint64_t now) {
@@ -314,6 +340,7 @@ void CSipProtocolManager::OnPacket(std::uint32_t id, const CVsInetAddress& sourc
     if (!stopping_ && id == transport_.ConnectionId() && discovery_.active &&
         StunCheckBindingResponse(discovery_, source, data, stunIntegrityKey_.view())) {
         externalPort_ = discovery_.discoveredPort;
+        MakeStartupDue();
         peers_.UiDiagnostic(CVsString("Discovered external SIP port on symmetric firewall: " +
                                       std::to_string(externalPort_) + "\r\n\r\n"));
     }

@@ -75,9 +75,18 @@ class CSipProtocolManager final : public ISipDialogHost {
     void OnTimer();
     // A name look-up has answered: what waited for it goes on.
     void OnNamesAnswered();
+    // Runs what the messages just handled made due, without waiting for the tick: the start-up step once
+    // an event it waits for has come, and the line passes once a line has changed its state. The tick
+    // runs them all the same.
+    void RunWhatIsDue();
+    void MakeStartupDue();
+    void MakeLinePassDue() { linePassDue_ = true; }
 
     // The socket's reports.
-    void OnListening(std::uint32_t id) { transport_.OnListening(id); }
+    void OnListening(std::uint32_t id) {
+        transport_.OnListening(id);
+        MakeStartupDue();
+    }
     void OnClosed(std::uint32_t id) { transport_.OnClosed(id); }
     void OnPacket(std::uint32_t id, const CVsInetAddress& source, std::span<const std::uint8_t> data);
     void OnTunnelData(const CVsInetAddress& source, std::string_view text);
@@ -198,6 +207,9 @@ class CSipProtocolManager final : public ISipDialogHost {
     bool firewallTypeKnown_ = false;
     bool stopping_ = false;
     bool started_ = false;
+    bool startupDue_ = false;
+    bool classifiedOnce_ = false;
+    bool linePassDue_ = false;
     std::uint32_t keepAliveMs_ = 1000;
     std::uint32_t transactionCounter_ = 0;
     std::unique_ptr<IStunNetwork> ownStunNetwork_;

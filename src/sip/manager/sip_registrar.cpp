@@ -75,6 +75,7 @@ bool SipRegistrar::IsRegistered(std::int32_t slot, std::uint64_t now) const {
 }
 
 void SipRegistrar::ReloadAccounts() {
+    manager_.MakeStartupDue();
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
         auto it = slots_.find(slot);
         CSipAccount fresh;
@@ -102,9 +103,28 @@ void SipRegistrar::ReloadAccounts() {
     }
 }
 
+void SipRegistrar::AllowStartup() {
+    startAllowed_ = true;
+    manager_.MakeStartupDue();
+}
+
+void SipRegistrar::SetLinesConfigured() {
+    linesConfigured_ = true;
+    manager_.MakeStartupDue();
+}
+
+void SipRegistrar::SetCustomLoginDone(bool done) { customLoginDone_ = done; }
+
+void SipRegistrar::OnCustomLoginDone() {
+    customLoginAsked_ = false;
+    customLoginDone_ = true;
+    manager_.MakeStartupDue();
+}
+
 void SipRegistrar::RegisterAgain() {
     if (closing_) return;
     for (auto& [slot, r] : slots_) r->lastAttempt = 0;
+    manager_.MakeStartupDue();
 }
 
 void SipRegistrar::BeginClosing() {
@@ -118,6 +138,7 @@ void SipRegistrar::BeginClosing() {
         r->attemptedWhileClosing = false;
     }
     lastOverall_ = 0;
+    manager_.MakeStartupDue();
 }
 
 void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
@@ -125,6 +146,8 @@ void SipRegistrar::OnRegisterResponse(const CSipTransaction& t) {
     CSipRegistration* r = FindByCallId(t.dialog->callId);
     if (r == nullptr) return;
     const std::uint64_t now = manager_.Now();
+    // The account's status, and at close the rest of the unregistrations, need not wait for the tick.
+    manager_.MakeStartupDue();
     r->requestQueued = false;
     r->registered = false;
     r->timedOut = false;

@@ -34,13 +34,12 @@ class SipRegistrar {
     void BeginClosing();
     void Clear();
 
-    void AllowStartup() { startAllowed_ = true; }
-    void SetLinesConfigured() { linesConfigured_ = true; }
-    void SetCustomLoginDone(bool done) { customLoginDone_ = done; }
-    void OnCustomLoginDone() {
-        customLoginAsked_ = false;
-        customLoginDone_ = true;
-    }
+    // Each of these is news the start-up step may have waited for: it runs once the message is handled.
+    void AllowStartup();
+    void SetLinesConfigured();
+    void OnCustomLoginDone();
+    // Read with the settings, which is no news of its own.
+    void SetCustomLoginDone(bool done);
     void ClearTunnelDetection() { tunnelDetectionStarted_ = false; }
     void ResetOverallStatus() { lastOverall_ = 0; }
 

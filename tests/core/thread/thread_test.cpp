@@ -5,8 +5,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/thread/thread_loop.h"
 #include "core/thread/work_dispatcher.h"
 
 namespace ringwell {
@@ -176,6 +178,72 @@ TEST(ThreadTest, StartAgainReplacesTheEarlierThread) {
     EXPECT_EQ(thread->exits.load(), 1);
     EXPECT_TRUE(thread->Stop(kVsInfinite));
     EXPECT_EQ(thread->exits.load(), 2);
+}
+
+// Notes the thread each notification runs on.
+class ThreadNoter final : public CVsSimpleComponent, public IVsNotify {
+  public:
+    ThreadNoter() { ExposeInterface<IVsNotify>(this); }
+    std::int32_t Notify(std::uint32_t /*id*/, std::uint32_t reason) override {
+        if (reason == kTimerFired) {
+            firedOn = CurrentThreadId();
+            fired.Set();
+        }
+        return 0;
+    }
+    std::atomic<VsThreadId> firedOn{0};
+    CVsEvent fired;
+};
+
+// A loop thread serves its own timers: an entry added there fires on the thread itself, with no timer
+// thread running, and the process's timer queue never holds it.
+TEST(ThreadLoopTest, ATimerAddedOnALoopThreadFiresOnThatThread) {
+    auto thread = MakeComponent<CVsDispatcherThread>();
+    ASSERT_TRUE(thread->Start());
+    auto noter = MakeComponent<ThreadNoter>();
+    CVsEvent added;
+    Post(*thread, [&] {
+        EXPECT_NE(CVsThreadLoop::ForCurrentThread(), nullptr);
+        EXPECT_NE(VsGetThreadTimers().get(), &VsGetTimerQueue());
+        VsGetThreadTimers()->Add(noter.get(), 1, false);
+        added.Set();
+    });
+    ASSERT_EQ(added.Wait(kVsInfinite), CVsEvent::kSignalled);
+    EXPECT_EQ(VsGetTimerQueue().GetCount(), 0U);
+    ASSERT_EQ(noter->fired.Wait(kVsInfinite), CVsEvent::kSignalled);
+    EXPECT_EQ(noter->firedOn.load(), thread->GetThreadId());
+    EXPECT_TRUE(thread->Stop(kVsInfinite));
+    EXPECT_EQ(CVsThreadLoop::ForCurrentThread(), nullptr) << "the test's own thread runs no loop";
+    EXPECT_EQ(VsGetThreadTimers().get(), &VsGetTimerQueue());
+}
+
+// Settling work runs once the queued messages are handled, not after each of them.
+TEST(ThreadLoopTest, SettlingRunsOnceAfterABatchOfMessages) {
+    auto thread = MakeComponent<CVsDispatcherThread>();
+    ASSERT_TRUE(thread->Start());
+    std::mutex mutex;
+    std::string log;
+    const auto note = [&](char c) {
+        const std::scoped_lock lock(mutex);
+        log += c;
+    };
+    CVsEvent release;
+    CVsEvent settled;
+    Post(*thread, [&] {
+        CVsThreadLoop::ForCurrentThread()->AddSettle([&] {
+            note('s');
+            settled.Set();
+        });
+        release.Wait(kVsInfinite);  // the batch queues up behind this
+    });
+    for (int i = 0; i < 5; ++i) Post(*thread, [&] { note('w'); });
+    release.Set();
+    ASSERT_EQ(settled.Wait(kVsInfinite), CVsEvent::kSignalled);
+    {
+        const std::scoped_lock lock(mutex);
+        EXPECT_EQ(log, "wwwwws");
+    }
+    EXPECT_TRUE(thread->Stop(kVsInfinite));
 }
 
 }  // namespace

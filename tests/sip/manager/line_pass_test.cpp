@@ -75,6 +75,43 @@ TEST_F(LinePass, AutoAnswerTakesUpTheLineWhenNoneIsActive) {
     EXPECT_TRUE(LastResponse(200));
 }
 
+// A call due for an answer at once is answered as soon as the messages that brought it are handled and a
+// millisecond has passed, when the moment the manager asks to be woken at comes, not at the next tick.
+TEST_F(LinePass, AnAutoAnswerWithNoDelayIsAnsweredWithoutATick) {
+    manager_.MutableSettings().autoAnswer = true;
+    manager_.MutableSettings().autoAnswerMs = 0;
+    Inject(Incoming("INVITE", "at-once@127.0.0.3", "1", {}, {}, PeerSdp()));
+    manager_.Calls().OnLineAlerting(LineId(2), 40010, 40010);
+    manager_.RunWhatIsDue();
+    EXPECT_EQ(State(2), CallState::IncomingRinging) << "the delay has not passed within the millisecond";
+    EXPECT_FALSE(LastResponse(200));
+    const auto due = manager_.Calls().NextIncomingDue(now_);
+    ASSERT_TRUE(due);
+    EXPECT_EQ(*due, now_ + 1);
+    now_ = *due;
+    manager_.MakeLinePassDue();
+    manager_.RunWhatIsDue();
+    EXPECT_EQ(State(2), CallState::Connected);
+    EXPECT_TRUE(LastResponse(200));
+    EXPECT_FALSE(manager_.Calls().NextIncomingDue(now_)) << "no line rings any more";
+}
+
+// Without auto-answer the only moment of a ringing line is its time-out; a blocked auto-answer asks for no
+// wake-up of its own, only for the time-out.
+TEST_F(LinePass, ARingingLineAsksToBeWokenOnlyForWhatIsStillAhead) {
+    manager_.MutableSettings().stopRingingMs = 5000;
+    EXPECT_FALSE(manager_.Calls().NextIncomingDue(now_));
+    const std::uint64_t rangAt = now_;
+    Ring();
+    EXPECT_EQ(manager_.Calls().NextIncomingDue(now_), rangAt + 5001);
+    manager_.MutableSettings().autoAnswer = true;
+    manager_.MutableSettings().autoAnswerMs = 0;
+    manager_.Calls().SelectLine(LineId(1));  // another line is active: the answer must wait
+    manager_.RunWhatIsDue();
+    EXPECT_EQ(State(2), CallState::IncomingRinging);
+    EXPECT_EQ(manager_.Calls().NextIncomingDue(now_), rangAt + 5001);
+}
+
 // The incoming pass answers a call by selecting its line, and selecting a line runs the line pass. An
 // ended line whose linger runs out just then (time moves on between the passes of one tick) stays until the
 // next tick: the incoming pass still walks it.

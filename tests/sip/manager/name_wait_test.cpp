@@ -167,8 +167,9 @@ TEST_F(NameWait, AProxyNamedByNameRegistersOnceItsAddressIsKnown) {
     // Asked again at every step, the name is looked up only once.
     EXPECT_EQ(lookups_.started.size(), 1U);
 
+    // The answer is an event the start-up step waits for: the REGISTER needs no tick.
     Answer(lookups_.started[0].key, {CVsInetAddress(0xC0000206, 0)});
-    Advance(250);
+    manager_.RunWhatIsDue();
     const auto sent = LastDatagram(SipMethod::Register);
     ASSERT_TRUE(sent);
     EXPECT_EQ(std::string(sent->to.ToNumericString().view()), "192.0.2.6:5070");

@@ -51,6 +51,38 @@ TEST_F(Registration, EachMessageIsTracedAsOneText) {
     EXPECT_EQ(traced("RECEIVE", "<<", "SIP/2.0 200 OK\r\n"), 1) << peers_.diagnostics;
 }
 
+// The start-up step runs once each event it waits for has been handled: the first REGISTER goes out with
+// the firewall type, and the account's status follows its answer, with no tick in between.
+TEST_F(Registration, TheFirstRegisterGoesOutOnTheEventsWithoutATick) {
+    AddAccount();
+    manager_.Start();
+    manager_.RunWhatIsDue();
+    manager_.OnListening(wire_.lastId);
+    manager_.RunWhatIsDue();
+    manager_.Registrar().AllowStartup();
+    manager_.RunWhatIsDue();
+    EXPECT_TRUE(peers_.Saw("tunnel.detect")) << "the network detection starts at once";
+    EXPECT_FALSE(LastSent(SipMethod::Register)) << "the firewall type is not known yet";
+    manager_.SetFirewallType(0);
+    manager_.RunWhatIsDue();
+    const auto reg = LastSent(SipMethod::Register);
+    ASSERT_TRUE(reg);
+    Inject(Answer(*reg, 200, "OK", "Expires: 3600\r\n"));
+    manager_.RunWhatIsDue();
+    EXPECT_EQ(LastAccountStatus(), "ui.account 0 2");
+    manager_.RunWhatIsDue();
+    EXPECT_EQ(Count(SipMethod::Register), 1) << "nothing more is due";
+
+    // A network classified anew is left to the tick: the tunnel's own decision may come first.
+    peers_.events.clear();
+    manager_.RedetectNetwork();
+    manager_.OnNamesAnswered();
+    manager_.RunWhatIsDue();
+    EXPECT_FALSE(peers_.Saw("tunnel.detect"));
+    Advance(250);
+    EXPECT_TRUE(peers_.Saw("tunnel.detect"));
+}
+
 TEST_F(Registration, AnswersTheChallengeOnceWithANewCSeq) {
     AddAccount();
     StartManager();
