@@ -39,8 +39,9 @@ class IRtpManager : public virtual IVsUnknown {
     virtual void SetRemoteAddress(LineId line, Ipv4Endpoint remote) = 0;
     virtual void SetKeyText(LineId line, const CVsString& text) = 0;
     virtual void ReloadSettings() = 0;
-    // With BurrowWithRtp the media travel through the tunnel.
-    virtual void SetMediaPathMode(FirewallType mode) = 0;
+    // The firewall type that NAT discovery found, which decides the media's path: with BurrowWithRtp the
+    // media travel through the tunnel, with the single-mapped-port types their port is found with STUN.
+    virtual void SetNatType(FirewallType mode) = 0;
     virtual void SetDerivePortFlag(bool derive) = 0;
     // The tunnel's answer to a media port request; 0 when none could be had.
     virtual void OnTunnelPort(LineId line, std::uint16_t port) = 0;

@@ -51,11 +51,14 @@ class IUiManager : public virtual IVsUnknown {
     virtual void ShowNatDiscovery(bool discovering, FirewallType type) = 0;
     // The message list downloaded from the provider.
     virtual void ShowServerMessages(const CVsString& reply, bool toFront) = 0;
-    // The provisioning server's reply, empty when the request failed.
+    // The provisioning server's whole reply, empty when the request failed: its success flag and the
+    // country list go to the provisioning dialog.
     virtual void SetProvisioningCountries(const CVsString& reply) = 0;
     // Nothing when the picture could not be fetched or decoded.
     virtual void SetProvisioningImage(std::optional<Picture> picture) = 0;
-    // A web form's reply, empty when the request failed; `awaited` takes it only while a form is pending.
+    // Every reply to the provider's web forms and logins (provisioning, information, custom login), empty
+    // when the request failed; `awaited` takes it only while a form is pending. The dialogs read each as
+    // the result of the form that asked for it.
     virtual void SetProvisioningResult(const CVsString& reply, bool awaited) = 0;
     virtual void SetButtonState(std::uint32_t index, std::uint32_t state) = 0;
     virtual void RefreshCurrentLine(bool repaint) = 0;
@@ -64,7 +67,8 @@ class IUiManager : public virtual IVsUnknown {
     virtual void ReleaseKey(std::uint32_t key, std::uint32_t value, bool toPageView) = 0;
     virtual void OnHandsetOffHook() = 0;
     virtual void OnHandsetOnHook() = 0;
-    // The login server of that index failed; the next one is tried.
+    // A failure report: the login server of that index did not answer. The UI tries the next server, and
+    // tells the user when none is left.
     virtual void TryCustomLoginServer(std::uint32_t index) = 0;
     virtual void ShowBalance(const CVsString& reply) = 0;
     virtual void AddHistoryRecord(LineId line, std::int32_t value, const CVsString& text1,

@@ -83,7 +83,7 @@ std::optional<Qt::Key> KeyBoundTo(std::string_view element) {
 // What typed text puts into the dial field: in the letters-to-digits mode, its letters as the digits of
 // their dial pad keys.
 QString DialFieldText(const CUiManager& manager, const QString& typed) {
-    if (!manager.GetToggle(UiToggle::LettersToDigits)) return typed;
+    if (!manager.Controls().GetToggle(UiToggle::LettersToDigits)) return typed;
     QString text = typed;
     for (QChar& c : text) {
         if (c.unicode() >= 0x80) continue;
@@ -160,10 +160,10 @@ class TalkKeyFilter : public QObject {
         const QEvent::Type type = event->type();
         if (type == QEvent::WindowDeactivate && watched == &window_) {
             // A key let go over another window is never reported here: the microphone closes now.
-            manager_.SetTalkKeyHeld(false);
+            manager_.Controls().SetTalkKeyHeld(false);
         } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsTalkKey(watched, *event)) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat()) manager_.SetTalkKeyHeld(type == QEvent::KeyPress);
+            if (!key->isAutoRepeat()) manager_.Controls().SetTalkKeyHeld(type == QEvent::KeyPress);
             event->accept();
             return true;
         }
@@ -172,7 +172,7 @@ class TalkKeyFilter : public QObject {
 
   private:
     [[nodiscard]] bool IsTalkKey(QObject* watched, const QEvent& event) const {
-        const std::optional<std::uint32_t> code = manager_.GetTalkKey();
+        const std::optional<std::uint32_t> code = manager_.Controls().GetTalkKey();
         const auto* widget = qobject_cast<QWidget*>(watched);
         if (!code || widget == nullptr || widget->window() != &window_) return false;
         return KeyOfVirtualKey(*code) == static_cast<Qt::Key>(static_cast<const QKeyEvent&>(event).key());
@@ -226,8 +226,8 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     painter.setBrush(Rgb(skin_.Colour("panel")));
     painter.drawRoundedRect(box, 10, 10);
 
-    const LineId line = manager_.GetCurrentLine();
-    const CUiLineRecord* record = manager_.FindLine(line);
+    const LineId line = manager_.Lines().GetCurrentLine();
+    const CUiLineRecord* record = manager_.Lines().FindLine(line);
     const int w = width();
     QFont font = painter.font();
 
@@ -236,12 +236,12 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
-    const bool conference = manager_.IsConferenceMode();
+    const bool conference = manager_.Lines().IsConferenceMode();
     const QString lineLabel =
         conference ? DialogText("main_window:ConferenceLine", "Conference")
                    : DialogText("main_window:Line", "Line %1").arg(line.IsNone() ? 0 : line.value());
-    const std::string state =
-        record ? manager_.LineStateText(*record) : manager_.LineStateText(CUiLineRecord(line));
+    const std::string state = record ? manager_.Lines().LineStateText(*record)
+                                     : manager_.Lines().LineStateText(CUiLineRecord(line));
     DrawPlainLine(painter, QRect(12, 6, w - 24, 16),
                   state.empty() ? lineLabel : lineLabel + QStringLiteral("  ·  ") + FromUtf8(state),
                   Qt::AlignLeft);
@@ -252,13 +252,13 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text")));
     const auto partyOf = [this](const CUiLineRecord& r) {
-        return FromUtf8(CallerIdText(r, manager_.DisplaysAfterAt()));
+        return FromUtf8(CallerIdText(r, manager_.Lines().DisplaysAfterAt()));
     };
     DrawPlainLine(painter, QRect(12, 24, w - 24, 26), record ? partyOf(*record) : QString(), Qt::AlignLeft);
     // Below: the address of a party that sent a name, or in a conference the party of the other line.
     QString below;
     if (conference) {
-        const CUiLineRecord* other = manager_.FindLine(line == LineId(1) ? LineId(2) : LineId(1));
+        const CUiLineRecord* other = manager_.Lines().FindLine(line == LineId(1) ? LineId(2) : LineId(1));
         if (other && !partyOf(*other).isEmpty())
             below = DialogText("main_window:ConferenceWith", "and %1").arg(partyOf(*other));
     } else if (record && !record->remoteName.empty() && !record->remoteUri.empty()) {
@@ -277,7 +277,7 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Normal);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
-    const std::string callTime = record ? manager_.CallTimeText(*record) : std::string();
+    const std::string callTime = record ? manager_.Lines().CallTimeText(*record) : std::string();
     if (record) {
         DrawPlainLine(painter, QRect(40, 64, w / 2 - 40, 16), FromUtf8(record->codec), Qt::AlignLeft);
         painter.setPen(Rgb(skin_.Colour("text")));
@@ -285,7 +285,7 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
     }
     // The provider's balance, when it sent one, in the codec's place while there is no call; the last
     // call's length stays beside it.
-    if (const std::string& balance = manager_.GetBalanceText();
+    if (const std::string& balance = manager_.Provider().GetBalanceText();
         !balance.empty() && (!record || record->codec.empty())) {
         painter.setPen(Rgb(skin_.Colour("text_dim")));
         DrawPlainLine(painter, QRect(40, 64, callTime.empty() ? w - 80 : w / 2 - 40, 16),
@@ -303,8 +303,8 @@ void DisplayPanel::paintEvent(QPaintEvent*) {
         painter.setBrush(Rgb(skin_.Colour("meter")));
         painter.drawRoundedRect(QRectF(left, y, (right - left) * share, 4), 2, 2);
     };
-    bar(height() - 18, manager_.GetSpeakerMeter());
-    bar(height() - 10, manager_.GetMicrophoneMeter());
+    bar(height() - 18, manager_.Controls().GetSpeakerMeter());
+    bar(height() - 10, manager_.Controls().GetMicrophoneMeter());
 }
 
 // --- LevelSliderWidget ---
@@ -334,7 +334,8 @@ LevelSliderWidget::LevelSliderWidget(CUiManager& manager, const SkinLayout& skin
     setAccessibleName(name);
     setToolTip(name);
     setFocusPolicy(Qt::StrongFocus);
-    slider_.SetValue(speaker ? manager.GetSpeakerLevel() : manager.GetMicrophoneLevel(), true);
+    slider_.SetValue(speaker ? manager.Controls().GetSpeakerLevel() : manager.Controls().GetMicrophoneLevel(),
+                     true);
     slider_.SetVisible(false);
     hide();
 }
@@ -356,9 +357,9 @@ void LevelSliderWidget::InvalidateElement(const SkinRect&) {
 
 void LevelSliderWidget::OnElementChanged(std::uint32_t identifier, std::uint32_t value) {
     if (identifier == CSkinSlider::kSpeakerId)
-        manager_.SetSpeakerLevel(value);
+        manager_.Controls().SetSpeakerLevel(value);
     else
-        manager_.SetMicrophoneLevel(value);
+        manager_.Controls().SetMicrophoneLevel(value);
 }
 
 SkinPoint LevelSliderWidget::ToSkin(const QPointF& p) const {
@@ -446,10 +447,10 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
         button->setAccessibleName(button->toolTip());
         button->setCheckable(true);
         connect(button, &QAbstractButton::clicked, this, [this, n] {
-            manager_.ChooseLine(LineId(n));
+            manager_.Lines().ChooseLine(LineId(n));
             Refresh();
         });
-        if (n > manager_.GetLineCount()) button->hide();
+        if (n > manager_.Lines().GetLineCount()) button->hide();
     }
     connect(AddButton("call_button", "call", "main_window:Call", "Call", "main_window:CallTip",
                       "Call the number, or answer the ringing call (Enter)"),
@@ -460,14 +461,14 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
     connect(AddButton("transfer_button", "key", "main_window:Transfer", "Transfer", "main_window:TransferTip",
                       "Transfer the call to the number in the field"),
             &QAbstractButton::clicked, this, [this] {
-                if (manager_.TransferTo(dialField_->text().toStdString())) dialField_->clear();
+                if (manager_.Lines().TransferTo(dialField_->text().toStdString())) dialField_->clear();
             });
     connect(AddButton("attended_transfer_button", "key", "main_window:Connect", "Connect",
                       "main_window:ConnectTip", "Connect the two calls to each other"),
-            &QAbstractButton::clicked, this, [this] { manager_.TransferToOtherLine(); });
+            &QAbstractButton::clicked, this, [this] { manager_.Lines().TransferToOtherLine(); });
     connect(AddButton("conference_button", "key", "main_window:Conference", "Confer",
                       "main_window:ConferenceTip", "Join both lines in a conference, or split it"),
-            &QAbstractButton::clicked, this, [this] { manager_.ToggleConference(); });
+            &QAbstractButton::clicked, this, [this] { manager_.Lines().ToggleConference(); });
     connect(AddButton("redial_button", "key", "main_window:Redial", "Redial", "main_window:RedialTip",
                       "Call the last number again; right-click for the list"),
             &QAbstractButton::clicked, this, [this] { OnRedial(); });
@@ -493,14 +494,14 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
         button->setCheckable(true);
         const UiToggle toggle = t.toggle;
         connect(button, &QAbstractButton::clicked, this,
-                [this, toggle](bool on) { manager_.SetToggle(toggle, on); });
+                [this, toggle](bool on) { manager_.Controls().SetToggle(toggle, on); });
     }
     connect(AddButton("refuse_button", "key", "main_window:Refuse", "Refuse", "main_window:RefuseTip",
                       "Refuse the ringing call"),
-            &QAbstractButton::clicked, this, [this] { manager_.RefuseRinging(); });
+            &QAbstractButton::clicked, this, [this] { manager_.Lines().RefuseRinging(); });
     connect(AddButton("forward_button", "key", "main_window:Forward", "Forward", "main_window:ForwardTip",
                       "Send the ringing call to voice mail or the forward address"),
-            &QAbstractButton::clicked, this, [this] { manager_.ForwardRinging(); });
+            &QAbstractButton::clicked, this, [this] { manager_.Lines().ForwardRinging(); });
 
     // The dial pad: three columns, four rows.
     for (const char key : kDialPadKeys) {
@@ -556,7 +557,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
     });
     menu_->addSeparator();
     menu_->addAction(DialogText("main_menu:Proxys", "Proxies…"), this,
-                     [this] { manager_.OpenSettingsDialogOnRequest(); });
+                     [this] { manager_.Dialogs().OpenSettingsDialogOnRequest(); });
     QAction* diagnostics = menu_->addAction(DialogText("main_menu:Diagnostics", "Diagnostics"), this,
                                             [this] { ToggleDiagnostics(); });
     diagnostics->setEnabled(manager_.GetDiagnostics().IsAllowed());
@@ -576,7 +577,7 @@ MainWindow::MainWindow(CUiManager& manager, std::string_view skinIni)
     diagnostics_ = std::make_unique<DiagnosticsWindow>(
         manager_.GetDiagnostics(),
         DiagnosticsWindowActions{.toggle = [this] { ToggleDiagnostics(); },
-                                 .openSettings = [this] { manager_.ShowSettingsDialogNow(); }});
+                                 .openSettings = [this] { manager_.Dialogs().ShowSettingsDialogNow(); }});
 
     // The call time moves once a second while a call is connected; otherwise nothing repaints.
     callClock_ = new QTimer(this);
@@ -725,11 +726,11 @@ void MainWindow::ApplyBackground() {
 }
 
 void MainWindow::UpdateButtons() {
-    const LineId current = manager_.GetCurrentLine();
+    const LineId current = manager_.Lines().GetCurrentLine();
     bool connected = false;
     for (std::uint32_t n = 1; n <= 2; ++n) {
         SkinButton* button = Button("line_button_" + std::to_string(n));
-        const CUiLineRecord* record = manager_.FindLine(LineId(n));
+        const CUiLineRecord* record = manager_.Lines().FindLine(LineId(n));
         button->setChecked(current == LineId(n));
         QString label = DialogText("main_window:LineButton", "Line %1").arg(n);
         // A dot marks a line in a call, two bars one on hold.
@@ -740,22 +741,22 @@ void MainWindow::UpdateButtons() {
         button->setText(label);
         if (record && IsLineStateIn15To18(record->state)) connected = true;
     }
-    const bool ringing = !manager_.FlashedIncomingLine().IsNone();
+    const bool ringing = !manager_.Lines().FlashedIncomingLine().IsNone();
     // The call key answers while a call rings, and says so.
     Button("call_button")
         ->setText(ringing ? DialogText("main_window:Answer", "Answer")
                           : DialogText("main_window:Call", "Call"));
-    Button("refuse_button")->setEnabled(ringing && manager_.IsIgnoreAllowed());
-    Button("forward_button")->setEnabled(ringing && manager_.IsSendToVoiceMailAllowed());
-    Button("mute_button")->setChecked(manager_.GetToggle(UiToggle::Mute));
-    Button("dnd_button")->setChecked(manager_.GetToggle(UiToggle::DoNotDisturb));
-    Button("auto_answer_button")->setChecked(manager_.GetToggle(UiToggle::AutoAnswer));
-    Button("auto_conference_button")->setChecked(manager_.GetToggle(UiToggle::AutoConference));
+    Button("refuse_button")->setEnabled(ringing && manager_.Lines().IsIgnoreAllowed());
+    Button("forward_button")->setEnabled(ringing && manager_.Lines().IsSendToVoiceMailAllowed());
+    Button("mute_button")->setChecked(manager_.Controls().GetToggle(UiToggle::Mute));
+    Button("dnd_button")->setChecked(manager_.Controls().GetToggle(UiToggle::DoNotDisturb));
+    Button("auto_answer_button")->setChecked(manager_.Controls().GetToggle(UiToggle::AutoAnswer));
+    Button("auto_conference_button")->setChecked(manager_.Controls().GetToggle(UiToggle::AutoConference));
     Button("conference_button")->setCheckable(true);
-    Button("conference_button")->setChecked(manager_.IsConferenceMode());
-    Button("redial_button")->setEnabled(!manager_.GetLastDialed().Numbers().empty());
+    Button("conference_button")->setChecked(manager_.Lines().IsConferenceMode());
+    Button("redial_button")->setEnabled(!manager_.Lines().GetLastDialed().Numbers().empty());
     dialField_->setPlaceholderText(
-        manager_.GetToggle(UiToggle::LettersToDigits)
+        manager_.Controls().GetToggle(UiToggle::LettersToDigits)
             ? DialogText("main_window:DialHintDigits", "Number; letters dial as digits")
             : DialogText("main_window:DialHint", "Number or address"));
     if (connected && !callClock_->isActive())
@@ -791,12 +792,12 @@ void MainWindow::Minimize() {
 void MainWindow::OpenSettingsDialog() {
     // Not inside the work that asked: the sheet runs its own loop.
     QTimer::singleShot(0, this, [this] {
-        if (manager_.IsDialogShowing()) return;
-        manager_.SetDialogShowing(true);
+        if (manager_.Dialogs().IsDialogShowing()) return;
+        manager_.Dialogs().SetDialogShowing(true);
         ProxySheet sheet([this] { manager_.ApplyAccountChange(); }, this);
         sheet.setObjectName(QStringLiteral("proxySheet"));
         sheet.exec();
-        manager_.SetDialogShowing(false);
+        manager_.Dialogs().SetDialogShowing(false);
         dialField_->setFocus();
     });
 }
@@ -804,13 +805,13 @@ void MainWindow::OpenSettingsDialog() {
 void MainWindow::OpenFromMenu(const std::function<std::optional<std::string>()>& open) {
     // One dialog at a time, and none once the phone is closing; while one is open the window is marked
     // as showing it.
-    if (manager_.IsDialogShowing() || manager_.IsClosing()) return;
-    manager_.SetDialogShowing(true);
+    if (manager_.Dialogs().IsDialogShowing() || manager_.IsClosing()) return;
+    manager_.Dialogs().SetDialogShowing(true);
     const std::optional<std::string> chosen = open();
-    manager_.SetDialogShowing(false);
+    manager_.Dialogs().SetDialogShowing(false);
     Refresh();
     dialField_->setFocus();
-    if (chosen && !chosen->empty()) manager_.Dial(*chosen);
+    if (chosen && !chosen->empty()) manager_.Lines().Dial(*chosen);
 }
 
 void MainWindow::ShowDiagnosticsText() {
@@ -832,26 +833,26 @@ void MainWindow::ToggleDiagnostics() {
 
 void MainWindow::OnEnter() {
     // A ringing call comes first: Enter answers it.
-    if (!manager_.FlashedIncomingLine().IsNone() && manager_.Answer()) return;
+    if (!manager_.Lines().FlashedIncomingLine().IsNone() && manager_.Lines().Answer()) return;
     const std::string typed = dialField_->text().toStdString();
     if (typed.empty()) return;
-    if (manager_.DialTyped(typed)) dialField_->clear();
+    if (manager_.Lines().DialTyped(typed)) dialField_->clear();
 }
 
 void MainWindow::OnEscape() {
-    if (manager_.HangUp()) return;
-    if (manager_.RefuseRinging()) return;
+    if (manager_.Lines().HangUp()) return;
+    if (manager_.Lines().RefuseRinging()) return;
     dialField_->clear();
 }
 
 void MainWindow::OnDialPadKey(char key) {
-    if (manager_.SendDtmf(key)) return;
+    if (manager_.Lines().SendDtmf(key)) return;
     dialField_->insert(QString(QLatin1Char(key)));
     dialField_->setFocus();
 }
 
 void MainWindow::OnRedial() {
-    const std::string latest = manager_.GetLastDialed().Latest();
+    const std::string latest = manager_.Lines().GetLastDialed().Latest();
     if (latest.empty()) return;
     dialField_->setText(FromUtf8(latest));
     OnEnter();
@@ -859,18 +860,18 @@ void MainWindow::OnRedial() {
 
 void MainWindow::ShowRedialMenu() {
     QMenu list(this);
-    for (const std::string& number : manager_.GetLastDialed().Numbers()) {
+    for (const std::string& number : manager_.Lines().GetLastDialed().Numbers()) {
         const QString text = FromUtf8(number);
         list.addAction(text, this, [this, text] {
             dialField_->setText(text);
             dialField_->setFocus();
         });
     }
-    if (!manager_.GetLastDialed().Numbers().empty()) {
+    if (!manager_.Lines().GetLastDialed().Numbers().empty()) {
         list.addSeparator();
         list.addAction(DialogText("main_window:ClearRedial", "Clear the list"), this, [this] {
-            manager_.GetLastDialed().Clear();
-            manager_.GetLastDialed().Save();
+            manager_.Lines().GetLastDialed().Clear();
+            manager_.Lines().GetLastDialed().Save();
             UpdateButtons();
         });
     }
@@ -891,7 +892,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == kLettersToDigitsKey) {
-        manager_.SetToggle(UiToggle::LettersToDigits, !manager_.GetToggle(UiToggle::LettersToDigits));
+        manager_.Controls().SetToggle(UiToggle::LettersToDigits,
+                                      !manager_.Controls().GetToggle(UiToggle::LettersToDigits));
         return;
     }
     // Typing anywhere in the window goes to the dial field.
@@ -909,14 +911,15 @@ void MainWindow::paintEvent(QPaintEvent*) {
     const QRect strip = ToQRect(skin_.Rect("status_area"));
     const int menuLeft = std::min(skin_.Rect("hide_button").x, skin_.Rect("menu_button").x);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Rgb(skin_.Colour(manager_.IsRegistered() ? "registered" : "unregistered")));
+    painter.setBrush(
+        Rgb(skin_.Colour(manager_.StatusStrip().IsRegistered() ? "registered" : "unregistered")));
     painter.drawEllipse(QPointF(strip.x() + 14, strip.center().y() + 0.5), 4, 4);
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(Rgb(skin_.Colour("text_dim")));
     const QRect text(strip.x() + 24, strip.y(), menuLeft - strip.x() - 28, strip.height());
-    DrawPlainLine(painter, text, FromUtf8(manager_.GetStatusText()), Qt::AlignLeft);
+    DrawPlainLine(painter, text, FromUtf8(manager_.StatusStrip().GetStatusText()), Qt::AlignLeft);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -929,8 +932,9 @@ bool MainWindow::event(QEvent* event) {
     }
     // A tip that looks like markup is drawn as markup, so the names, which the settings give, are escaped.
     QStringList lines;
-    for (const std::string& line : manager_.AccountStatusLines()) lines << FromUtf8(line).toHtmlEscaped();
-    if (lines.isEmpty()) lines << FromUtf8(manager_.GetStatusText()).toHtmlEscaped();
+    for (const std::string& line : manager_.StatusStrip().AccountStatusLines())
+        lines << FromUtf8(line).toHtmlEscaped();
+    if (lines.isEmpty()) lines << FromUtf8(manager_.StatusStrip().GetStatusText()).toHtmlEscaped();
     QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")), this);
     return true;
 }
@@ -960,21 +964,21 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::ShowMinimizeTip() {
     CSettingsStore* store = GetSettingsStore();
-    if (store == nullptr || manager_.IsDialogShowing() || manager_.IsClosing() ||
+    if (store == nullptr || manager_.Dialogs().IsDialogShowing() || manager_.IsClosing() ||
         store->GetSettingInt(kMinimizeTipDeclinedKey, 0) == 1)
         return;
-    manager_.SetDialogShowing(true);
+    manager_.Dialogs().SetDialogShowing(true);
     // Without an owner: the window it would stand over is minimised.
     CMinimizeTipDialog tip(*store);
     tip.exec();
-    manager_.SetDialogShowing(false);
+    manager_.Dialogs().SetDialogShowing(false);
 }
 
 void MainWindow::Exit() {
     CSettingsStore* store = GetSettingsStore();
-    if (store != nullptr && !manager_.IsDialogShowing() && !manager_.IsClosing() &&
+    if (store != nullptr && !manager_.Dialogs().IsDialogShowing() && !manager_.IsClosing() &&
         store->GetSettingInt(kExitTipDeclinedKey, 0) != 1) {
-        manager_.SetDialogShowing(true);
+        manager_.Dialogs().SetDialogShowing(true);
         ExitTipServices services;
         services.isLaunchAtLogin = [] { return platform::IsLaunchAtLogin(); };
         services.setLaunchAtLogin = [](bool on) {
@@ -987,7 +991,7 @@ void MainWindow::Exit() {
         };
         CExitTipDialog tip(*store, std::move(services), this);
         tip.exec();
-        manager_.SetDialogShowing(false);
+        manager_.Dialogs().SetDialogShowing(false);
     }
     manager_.BeginClose();
 }

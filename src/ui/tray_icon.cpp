@@ -27,17 +27,17 @@ QString OneLine(const std::string& text) {
 
 QString TrayToolTip(const CUiManager& manager) {
     QString tip = DialogText("main_window:Title", "Ringwell");
-    const std::string& status = manager.GetStatusText();
+    const std::string& status = manager.StatusStrip().GetStatusText();
     tip += QLatin1Char('\n');
-    tip +=
-        OneLine(status.empty()
-                    ? GetUiMessage(manager.IsRegistered() ? kMessageRegistered : kMessageNotRegistered).str()
-                    : status);
-    const LineId ringing = manager.FlashedIncomingLine();
-    if (const CUiLineRecord* record = manager.FindLine(ringing)) {
+    tip += OneLine(status.empty() ? GetUiMessage(manager.StatusStrip().IsRegistered() ? kMessageRegistered
+                                                                                      : kMessageNotRegistered)
+                                        .str()
+                                  : status);
+    const LineId ringing = manager.Lines().FlashedIncomingLine();
+    if (const CUiLineRecord* record = manager.Lines().FindLine(ringing)) {
         tip += QLatin1Char('\n');
-        tip += OneLine(manager.LineStateText(*record));
-        const std::string party = CallerIdText(*record, manager.DisplaysAfterAt());
+        tip += OneLine(manager.Lines().LineStateText(*record));
+        const std::string party = CallerIdText(*record, manager.Lines().DisplaysAfterAt());
         if (!party.empty()) tip += QStringLiteral(": ") + OneLine(party);
     }
     return tip;
@@ -77,7 +77,7 @@ bool TrayIcon::IsAvailable() const {
 void TrayIcon::Update() {
     const QString tip = TrayToolTip(manager_);
     if (icon_->toolTip() != tip) icon_->setToolTip(tip);
-    const bool ringing = !manager_.FlashedIncomingLine().IsNone();
+    const bool ringing = !manager_.Lines().FlashedIncomingLine().IsNone();
     if (ringing != ringing_) {
         ringing_ = ringing;
         icon_->setIcon(ProgramIcon(ringing ? ProgramIconLook::Ringing : ProgramIconLook::Idle));

@@ -253,10 +253,10 @@ void CHttpManager::DoFetchProvisioning(const CVsString& url) {
     if (!address.IsEmpty())
         reply = Exchange({std::string(address.view()), std::nullopt, 0}, "FetchProvisioning");
     if (reply) {
-        if (events_.IsConnected()) events_.SetProvisioningCountries(CVsString(*reply));
+        if (events_.IsConnected()) events_.OnProvisioningReply(CVsString(*reply));
         return;
     }
-    if (events_.IsConnected()) events_.SetProvisioningCountries(CVsString());
+    if (events_.IsConnected()) events_.OnProvisioningReply(CVsString());
     Pause(kProvisioningPauseMs);
 }
 
@@ -299,12 +299,12 @@ void CHttpManager::DoPostProvisioningForm(const CVsString& url, const CVsString&
         reply = Exchange({address + form, std::nullopt, 0}, "PostProvisioningForm");
     else
         reply = Post(address, form, 0, "PostProvisioningForm");
-    if (events_.IsConnected()) events_.SetProvisioningResult(CVsString(reply.value_or(std::string())));
+    if (events_.IsConnected()) events_.OnWebFormReply(CVsString(reply.value_or(std::string())));
 }
 
 void CHttpManager::DoFetchPage(const CVsString& url) {
     const auto reply = Exchange({Expand(url.view()), std::nullopt, 0}, "FetchPage");
-    if (events_.IsConnected()) events_.SetProvisioningResult(CVsString(reply.value_or(std::string())));
+    if (events_.IsConnected()) events_.OnWebFormReply(CVsString(reply.value_or(std::string())));
 }
 
 void CHttpManager::DoCustomLogin(std::uint32_t server, const CVsString& displayName,
@@ -326,7 +326,7 @@ void CHttpManager::DoCustomLogin(std::uint32_t server, const CVsString& displayN
     }
     if (!events_.IsConnected()) return;
     if (reply)
-        events_.SetProvisioningResult(CVsString(*reply));
+        events_.OnWebFormReply(CVsString(*reply));
     else
         events_.OnCustomLoginFailed(server);
 }

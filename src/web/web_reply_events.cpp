@@ -14,7 +14,7 @@ void DispatcherWebReplyEvents::ShowServerMessages(const CVsString& reply) {
     if (ui_) ui_->ShowServerMessages(reply, false);
 }
 
-void DispatcherWebReplyEvents::SetProvisioningCountries(const CVsString& reply) {
+void DispatcherWebReplyEvents::OnProvisioningReply(const CVsString& reply) {
     if (ui_) ui_->SetProvisioningCountries(reply);
 }
 
@@ -22,7 +22,7 @@ void DispatcherWebReplyEvents::SetProvisioningImage(std::optional<Picture> pictu
     if (ui_) ui_->SetProvisioningImage(std::move(picture));
 }
 
-void DispatcherWebReplyEvents::SetProvisioningResult(const CVsString& reply) {
+void DispatcherWebReplyEvents::OnWebFormReply(const CVsString& reply) {
     // Every form request of this manager is one the dialogs wait for.
     if (ui_) ui_->SetProvisioningResult(reply, true);
 }

@@ -19,11 +19,12 @@ class IWebReplyEvents {
     // False before the user interface was found and after the manager stopped: nothing is reported then.
     [[nodiscard]] virtual bool IsConnected() const = 0;
     virtual void ShowServerMessages(const CVsString& reply) = 0;
-    // Empty when the fetch failed.
-    virtual void SetProvisioningCountries(const CVsString& reply) = 0;
+    // The provisioning server's whole reply, its success flag and country list; empty when the fetch failed.
+    virtual void OnProvisioningReply(const CVsString& reply) = 0;
     virtual void SetProvisioningImage(std::optional<Picture> picture) = 0;
-    // Empty when the request failed.
-    virtual void SetProvisioningResult(const CVsString& reply) = 0;
+    // The reply to a web form or a login request; empty when the request failed.
+    virtual void OnWebFormReply(const CVsString& reply) = 0;
+    // The login server of that number did not answer.
     virtual void OnCustomLoginFailed(std::uint32_t server) = 0;
     virtual void ShowBalance(const CVsString& reply) = 0;
 };
@@ -36,9 +37,9 @@ class DispatcherWebReplyEvents final : public IWebReplyEvents {
 
     [[nodiscard]] bool IsConnected() const override { return static_cast<bool>(ui_); }
     void ShowServerMessages(const CVsString& reply) override;
-    void SetProvisioningCountries(const CVsString& reply) override;
+    void OnProvisioningReply(const CVsString& reply) override;
     void SetProvisioningImage(std::optional<Picture> picture) override;
-    void SetProvisioningResult(const CVsString& reply) override;
+    void OnWebFormReply(const CVsString& reply) override;
     void OnCustomLoginFailed(std::uint32_t server) override;
     void ShowBalance(const CVsString& reply) override;
 

@@ -387,7 +387,7 @@ class RecordingRtpManager final : public CVsThreadComponent, public IRtpManager,
         Record(Describe("SetKeyText", line, text));
     }
     void ReloadSettings() override { Record(Describe("ReloadSettings")); }
-    void SetMediaPathMode(FirewallType mode) override { Record(Describe("SetMediaPathMode", mode)); }
+    void SetNatType(FirewallType mode) override { Record(Describe("SetNatType", mode)); }
     void SetDerivePortFlag(bool derive) override { Record(Describe("SetDerivePortFlag", derive)); }
     void OnTunnelPort(LineId line, std::uint16_t port) override {
         Record(Describe("OnTunnelPort", line, port));

@@ -86,7 +86,7 @@ TEST_F(DiagnosticsWindowTest, F8OpensTheSettingsDialogThoughTheGateWasJustPassed
 
     DiagnosticsWindow& diagnostics = Open();
     EXPECT_TRUE(SheetOpens([&diagnostics] { QTest::keyClick(diagnostics.View(), Qt::Key_F8); }));
-    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_FALSE(ui_->Dialogs().IsDialogShowing());
 }
 
 class DisallowedDiagnosticsWindowTest : public MainWindowFixture {

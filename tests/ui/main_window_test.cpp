@@ -89,7 +89,7 @@ bool AnswerDialog(const std::function<void()>& act, const std::function<void(Dia
 
 bool AnswerStartMinimized(CUiManager& ui, bool yes, bool remember) {
     return AnswerDialog<CRunMinimizedDialog>(
-        [&ui] { ui.OfferStartMinimized(); },
+        [&ui] { ui.Dialogs().OfferStartMinimized(); },
         [yes, remember](CRunMinimizedDialog& dialog) {
             if (remember) QTest::mouseClick(dialog.RememberBox(), Qt::LeftButton);
             QTest::mouseClick(yes ? dialog.YesButton() : dialog.NoButton(), Qt::LeftButton);
@@ -99,13 +99,13 @@ bool AnswerStartMinimized(CUiManager& ui, bool yes, bool remember) {
 TEST_F(MainWindowTest, TheStartMinimisedQuestionIsAskedWhenOfferedAndOnceInARun) {
     EXPECT_FALSE(AnswerStartMinimized(*ui_, false, false)) << "asked though the settings do not offer it";
     SetSetting("settings:ShowRunMinimizedDialog", "1", true);
-    ui_->SetDialogShowing(true);
+    ui_->Dialogs().SetDialogShowing(true);
     EXPECT_FALSE(AnswerStartMinimized(*ui_, false, false)) << "asked over another dialog";
-    ui_->SetDialogShowing(false);
+    ui_->Dialogs().SetDialogShowing(false);
 
     EXPECT_TRUE(AnswerStartMinimized(*ui_, false, false));
     EXPECT_FALSE(window_->isMinimized());
-    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_FALSE(ui_->Dialogs().IsDialogShowing());
     EXPECT_EQ(GetSettingInt("settings:StartMinimized", 9), 0U);
     EXPECT_EQ(GetSettingInt("settings:USBOffHookPopToTop", 9), 1U);
     EXPECT_EQ(GetSettingInt("settings:ShowRunMinimizedDialog", 9), 1U)
@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, TheMinimiseTipShowsOnTheUsersMinimiseUntilDeclined) {
         tip.reject();
     }));
     EXPECT_EQ(GetSettingInt(kMinimizeTipDeclinedKey, 9), 0U) << "declined by Cancel";
-    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_FALSE(ui_->Dialogs().IsDialogShowing());
 
     EXPECT_TRUE(AnswerDialog<CMinimizeTipDialog>(minimise, [](CMinimizeTipDialog& tip) {
         QTest::mouseClick(tip.DontShowBox(), Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, TheExitTipSetsHowThePhoneLaunchesAndThePhoneThenCloses) {
                                                  QTest::mouseClick(tip.OkButton(), Qt::LeftButton);
                                              }));
     EXPECT_TRUE(ui_->IsClosing());
-    EXPECT_FALSE(ui_->IsDialogShowing());
+    EXPECT_FALSE(ui_->Dialogs().IsDialogShowing());
     EXPECT_TRUE(platform::IsLaunchAtLogin());
     GetSettingsStore()->Flush();
     const CSettingsStore next;
@@ -388,12 +388,12 @@ TEST_F(MainWindowTest, TheTalkKeyReachesTheSipManagerOnPressAndOnRelease) {
     QTest::keyClick(field, Qt::Key_F12);  // push-to-talk is off: F12 is nobody's
     LoadIni("[settings]\nPushToTalk=1\n");
     ui_->ApplySettingsChange(0);
-    EXPECT_EQ(ui_->GetTalkKey(), CUiManager::kDefaultTalkKey);
+    EXPECT_EQ(ui_->Controls().GetTalkKey(), CUiManager::kDefaultTalkKey);
 
     QTest::keyPress(field, Qt::Key_F12);
     repeat(QEvent::KeyRelease, Qt::Key_F12);
     repeat(QEvent::KeyPress, Qt::Key_F12);
-    EXPECT_TRUE(ui_->IsTalkKeyHeld());
+    EXPECT_TRUE(ui_->Controls().IsTalkKeyHeld());
     QTest::keyRelease(field, Qt::Key_F12);
     EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"}));
 
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, TheTalkKeyReachesTheSipManagerOnPressAndOnRelease) {
     QEvent leave(QEvent::WindowDeactivate);
     QApplication::sendEvent(window_, &leave);
     QTest::keyRelease(window_, Qt::Key_F12);  // let go elsewhere: nothing more to say
-    EXPECT_FALSE(ui_->IsTalkKeyHeld());
+    EXPECT_FALSE(ui_->Controls().IsTalkKeyHeld());
     EXPECT_EQ(Calls(2), (std::vector<std::string>{"SetTalkKey | true", "SetTalkKey | false"}));
 
     // Another key from the settings; one that no keyboard here sends leaves F12 as the talk key.
@@ -443,7 +443,7 @@ TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndT
         QApplication::processEvents();
         EXPECT_EQ(window_->Button("refuse_button")->isEnabled(), c.refuse) << c.ini;
         EXPECT_EQ(window_->Button("forward_button")->isEnabled(), c.forward) << c.ini;
-        EXPECT_EQ(CallerIdText(*ui_->FindLine(LineId(2)), ui_->DisplaysAfterAt()),
+        EXPECT_EQ(CallerIdText(*ui_->Lines().FindLine(LineId(2)), ui_->Lines().DisplaysAfterAt()),
                   c.showsHost ? "carol@example.net" : "carol")
             << c.ini;
 
@@ -452,13 +452,13 @@ TEST_F(MainWindowTest, TheProvidersSwitchesGateTheRingingKeysAddressDiallingAndT
         QTest::mouseClick(window_->Button("refuse_button"), Qt::LeftButton);
         QTest::mouseClick(window_->Button("forward_button"), Qt::LeftButton);
         QTest::keyClick(window_, Qt::Key_Escape);
-        EXPECT_EQ(ui_->RefuseRinging(), c.refuse) << c.ini;
-        EXPECT_EQ(ui_->ForwardRinging(), c.forward) << c.ini;
+        EXPECT_EQ(ui_->Lines().RefuseRinging(), c.refuse) << c.ini;
+        EXPECT_EQ(ui_->Lines().ForwardRinging(), c.forward) << c.ini;
         ui_->EndLineCall(LineId(2));
         field->setText("bob@example.org");
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(field->text().isEmpty(), c.dialsAddress) << c.ini;
-        ui_->ToggleConference();  // the last call, so that none is missed
+        ui_->Lines().ToggleConference();  // the last call, so that none is missed
 
         std::vector<std::string> expected;
         for (int i = 0; i < 2; ++i) {
@@ -587,7 +587,7 @@ TEST_F(MainWindowTest, TheHandsetAnswersDialsAndHangsUpAsTheCallKeysDo) {
 // A line chosen without a call puts what was dialled on it back into the dial field.
 TEST_F(MainWindowTest, RefreshingTheCurrentLineShowsWhatWasDialledOnAChosenLine) {
     QLineEdit* field = window_->DialField();
-    ASSERT_TRUE(ui_->Dial("5551234"));
+    ASSERT_TRUE(ui_->Lines().Dial("5551234"));
     Calls(2);
     ui_->UpdateLineState(LineId(1), -1, CallState::Connected, false);
     ui_->RefreshCurrentLine(true);
@@ -643,7 +643,7 @@ TEST_F(MainWindowTest, TheSettingsMakeMinimisingHideAndTheHideButtonQuit) {
 TEST_F(MainWindowTest, TheLettersKeyMakesTypedLettersDialPadDigits) {
     QLineEdit* field = window_->DialField();
     QTest::keyClick(field, Qt::Key_F7);
-    EXPECT_TRUE(ui_->GetToggle(UiToggle::LettersToDigits));
+    EXPECT_TRUE(ui_->Controls().GetToggle(UiToggle::LettersToDigits));
     EXPECT_TRUE(GetSettingBool("settings:LettersToDigitMode", false));
     QTest::keyClicks(field, "1-800-Flowers");
     EXPECT_EQ(field->text(), "1-800-3569377");

@@ -92,7 +92,7 @@ TEST_F(TrayIconTest, ACallThatRingsWhileTheWindowIsAwayBringsItForwardOnItsLine)
     window_->SetHidden(true);
     Ring(*ui_, LineId(2), "Carol");
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_EQ(ui_->GetCurrentLine(), LineId(2));
+    EXPECT_EQ(ui_->Lines().GetCurrentLine(), LineId(2));
     EXPECT_EQ(window_->focusWidget(), window_->DialField());
 
     // Hidden again while it rings, it stays hidden: only a call that begins to ring brings it back.
@@ -101,17 +101,17 @@ TEST_F(TrayIconTest, ACallThatRingsWhileTheWindowIsAwayBringsItForwardOnItsLine)
     EXPECT_FALSE(window_->isVisible());
     ui_->EndLineCall(LineId(2));
 
-    ui_->ChooseLine(LineId(1));
+    ui_->Lines().ChooseLine(LineId(1));
     window_->Minimize();
     Ring(*ui_, LineId(2), "Carol");
     EXPECT_FALSE(window_->isMinimized());
-    EXPECT_EQ(ui_->GetCurrentLine(), LineId(2));
+    EXPECT_EQ(ui_->Lines().GetCurrentLine(), LineId(2));
     ui_->EndLineCall(LineId(2));
 
     // In view, the window keeps the line that the user is in a call on.
-    ui_->ChooseLine(LineId(1));
+    ui_->Lines().ChooseLine(LineId(1));
     Ring(*ui_, LineId(2), "Carol");
-    EXPECT_EQ(ui_->GetCurrentLine(), LineId(1));
+    EXPECT_EQ(ui_->Lines().GetCurrentLine(), LineId(1));
 }
 
 class NoTrayTest : public MainWindowFixture {

@@ -189,11 +189,11 @@ TEST_F(UiManagerTest, AnEndedCallShowsItsLengthUntilTheLinesNextCall) {
     clock_.Advance(65000);
     ui_->EndLineCall(LineId(2));
     clock_.Advance(5000);
-    const CUiLineRecord* record = ui_->FindLine(LineId(2));
+    const CUiLineRecord* record = ui_->Lines().FindLine(LineId(2));
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(ui_->CallTimeText(*record), "00:01:05");
+    EXPECT_EQ(ui_->Lines().CallTimeText(*record), "00:01:05");
     ui_->UpdateLineState(LineId(2), -1, CallState::IncomingRinging, true);
-    EXPECT_EQ(ui_->CallTimeText(*record), "") << "a ringing call showed the last call's length";
+    EXPECT_EQ(ui_->Lines().CallTimeText(*record), "") << "a ringing call showed the last call's length";
 }
 
 // A window that only counts how often the settings dialog was asked to open.
@@ -271,7 +271,7 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
     tunnel->RegisterAll(owner_.Target());
     ui_->Proxy().ShowBalance(CVsString("Balance=\"10.00 EUR\"\n"));
     RunUiWork();
-    EXPECT_EQ(ui_->GetBalanceText(), "10.00 EUR");
+    EXPECT_EQ(ui_->Provider().GetBalanceText(), "10.00 EUR");
 
     ASSERT_TRUE(store_.HasPermanentSetting("general:Domain"));
     const int openedBefore = opened_;
@@ -279,7 +279,7 @@ TEST_F(UiManagerSettingsTest, AsksForTheBalanceOnceRegisteredAndAfterEachTalkedC
         CVsString("Balance=\"12.50 EUR\"\n[general]\nmemory:string:Note=paid\n"
                   "registry:unlock:Domain=1\nmenu:Proxies=1\n"));
     RunUiWork();
-    EXPECT_EQ(ui_->GetBalanceText(), "12.50 EUR");
+    EXPECT_EQ(ui_->Provider().GetBalanceText(), "12.50 EUR");
     EXPECT_EQ(store_.GetSetting("general:Note", "").str(), "paid");
     EXPECT_FALSE(store_.HasPermanentSetting("general:Domain")) << "the provider's answer may unpin a setting";
     EXPECT_EQ(opened_, openedBefore + 1) << "the provider's menu command opens the settings window";
@@ -305,20 +305,20 @@ TEST_F(UiManagerSettingsTest, TellsTheHttpManagerOfEachNewLineRecordAndHangsUpOn
     auto http = MakeComponent<RecordingHttpManager>();
     http->RegisterAll(owner_.Target());
     StartWithView();
-    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId::None(), false, true), nullptr);
-    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), true, false), nullptr);
-    CUiLineRecord* made = ui_->FindOrCreateLineRecord(LineId(2), false, true);
+    EXPECT_EQ(ui_->Lines().FindOrCreateLineRecord(LineId::None(), false, true), nullptr);
+    EXPECT_EQ(ui_->Lines().FindOrCreateLineRecord(LineId(2), true, false), nullptr);
+    CUiLineRecord* made = ui_->Lines().FindOrCreateLineRecord(LineId(2), false, true);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(ui_->GetCurrentLine(), LineId(2));
-    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), false, false), made);
-    EXPECT_EQ(ui_->FindOrCreateLineRecord(LineId(2), true, false), made);
+    EXPECT_EQ(ui_->Lines().GetCurrentLine(), LineId(2));
+    EXPECT_EQ(ui_->Lines().FindOrCreateLineRecord(LineId(2), false, false), made);
+    EXPECT_EQ(ui_->Lines().FindOrCreateLineRecord(LineId(2), true, false), made);
     ASSERT_TRUE(http->WaitForCalls(1));
 
     ASSERT_TRUE(sip_->WaitForCalls(1));
     const std::size_t before = sip_->Texts().size();
     ui_->BeginClose();
-    ASSERT_NE(ui_->FindOrCreateLineRecord(LineId(1), false, false), nullptr);
-    ASSERT_NE(ui_->FindOrCreateLineRecord(LineId(2), false, false), nullptr);
+    ASSERT_NE(ui_->Lines().FindOrCreateLineRecord(LineId(1), false, false), nullptr);
+    ASSERT_NE(ui_->Lines().FindOrCreateLineRecord(LineId(2), false, false), nullptr);
     ASSERT_TRUE(http->WaitForCalls(2));
     ASSERT_TRUE(sip_->WaitForCalls(before + 2));
     const std::vector<std::string> sip = sip_->Texts();
@@ -374,12 +374,12 @@ TEST_F(UiManagerSettingsTest, ALaterStartBringsTheWindowForwardAndDialsOnlyAnArg
 // dialled, so that a phone that is killed still offers it at its next start.
 TEST_F(UiManagerSettingsTest, TheRedialListKeepsThisRunsNumbersAcrossReloadsAndStoresThemAtOnce) {
     StartWithView("[general]\nDomain=example.net\n[last_dialed]\nNumber1=111\n");
-    ASSERT_TRUE(ui_->Dial("222"));
-    ASSERT_TRUE(ui_->Dial("333"));
+    ASSERT_TRUE(ui_->Lines().Dial("222"));
+    ASSERT_TRUE(ui_->Lines().Dial("333"));
     ui_->ApplySettingsChange(0);
     ui_->Proxy().ApplySettingsChange(0);
     RunUiWork();
-    EXPECT_EQ(ui_->GetLastDialed().Numbers(), (std::vector<std::string>{"333", "222", "111"}));
+    EXPECT_EQ(ui_->Lines().GetLastDialed().Numbers(), (std::vector<std::string>{"333", "222", "111"}));
 
     ASSERT_FALSE(GetSettingsStore()->Flush());
     const CSettingsStore afterAKill;
@@ -399,29 +399,32 @@ TEST_F(UiManagerSettingsTest, TheStatusStripTellsEveryAccountsRegistration) {
         "AudioDeviceInUse=\"The audio device is in use by another program.\"\n");
     ui_->ShowAccountState(0, 1);
     ui_->ShowRegistrationState(1);
-    EXPECT_EQ(ui_->GetStatusText(), "Not registered");
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(), "Not registered");
     ui_->ShowAccountState(0, 2);
     ui_->ShowRegistrationState(2);
     ui_->ShowAudioError(0);
-    EXPECT_EQ(ui_->GetStatusText(), "Registered") << "audio that starts took the strip";
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(), "Registered") << "audio that starts took the strip";
 
     ui_->Proxy().ShowAccountState(1, 4);
     RunUiWork();
-    EXPECT_EQ(ui_->GetStatusText(), "alice@a.example: Registered · bob@b.example: Registration failed");
-    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered",
-                                                                   "bob@b.example: Registration failed"}));
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(),
+              "alice@a.example: Registered · bob@b.example: Registration failed");
+    EXPECT_EQ(
+        ui_->StatusStrip().AccountStatusLines(),
+        (std::vector<std::string>{"alice@a.example: Registered", "bob@b.example: Registration failed"}));
 
     ui_->ShowAudioError(1);
     ui_->ShowAccountState(1, 2);
-    EXPECT_EQ(ui_->GetStatusText(), "The audio device is in use by another program.");
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(), "The audio device is in use by another program.");
     ui_->ShowAudioError(0);
-    EXPECT_EQ(ui_->GetStatusText(), "Registered");
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(), "Registered");
 
     // An account taken out of the settings is forgotten.
     ui_->ShowAccountState(1, 4);
     ui_->ShowAccountState(1, 0);
-    EXPECT_EQ(ui_->GetStatusText(), "Registered");
-    EXPECT_EQ(ui_->AccountStatusLines(), (std::vector<std::string>{"alice@a.example: Registered"}));
+    EXPECT_EQ(ui_->StatusStrip().GetStatusText(), "Registered");
+    EXPECT_EQ(ui_->StatusStrip().AccountStatusLines(),
+              (std::vector<std::string>{"alice@a.example: Registered"}));
 }
 
 using SettingsGateTest = UiManagerSettingsTest;
@@ -436,10 +439,10 @@ TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillSta
     ui_->ShowSettingsDialog();
     EXPECT_EQ(opened_, 0) << "opened within the wait";
     Elapse(1);
-    ui_->SetDialogShowing(true);
+    ui_->Dialogs().SetDialogShowing(true);
     ui_->ShowSettingsDialog();
     EXPECT_EQ(opened_, 0) << "opened over another dialog";
-    ui_->SetDialogShowing(false);
+    ui_->Dialogs().SetDialogShowing(false);
     ui_->ShowSettingsDialog();
     EXPECT_EQ(opened_, 1);
     for (int i = 0; i < 3; ++i) {
@@ -450,26 +453,26 @@ TEST_F(SettingsGateTest, ARequestOpensTheSheetOnceInARunAndAHiddenWindowStillSta
     EXPECT_EQ(opened_, 1) << "a phone without an account asked again and again";
 
     // The menu's command opens it whenever the user asks.
-    ui_->OpenSettingsDialogOnRequest();
+    ui_->Dialogs().OpenSettingsDialogOnRequest();
     EXPECT_EQ(opened_, 2);
 
     // So do the diagnostics window's key and the provisioning dialog's "use existing account", at once,
     // though the phone's own request was answered.
-    ui_->ShowSettingsDialogNow();
-    ui_->ShowSettingsDialogNow();
+    ui_->Dialogs().ShowSettingsDialogNow();
+    ui_->Dialogs().ShowSettingsDialogNow();
     EXPECT_EQ(opened_, 4);
 }
 
 TEST_F(SettingsGateTest, TheSettingAndAWindowThatIsNotReadyKeepItClosed) {
     StartWithView("[settings]\nAllowSettingsDialog=0\n");
     ui_->ShowSettingsDialog();
-    ui_->OpenSettingsDialogOnRequest();
+    ui_->Dialogs().OpenSettingsDialogOnRequest();
     EXPECT_EQ(opened_, 0);
     SetSetting("settings:AllowSettingsDialog", "1", true);
-    ui_->SetWindowReady(false);
+    ui_->Dialogs().SetWindowReady(false);
     ui_->ShowSettingsDialog();
     EXPECT_EQ(opened_, 0);
-    ui_->SetWindowReady(true);
+    ui_->Dialogs().SetWindowReady(true);
     ui_->ShowSettingsDialog();
     EXPECT_EQ(opened_, 1);
 }

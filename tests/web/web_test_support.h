@@ -45,11 +45,11 @@ class RecordingReplies final : public IWebReplyEvents {
   public:
     [[nodiscard]] bool IsConnected() const override { return connected; }
     void ShowServerMessages(const CVsString& reply) override { messages.push_back(reply.str()); }
-    void SetProvisioningCountries(const CVsString& reply) override { countries.push_back(reply.str()); }
+    void OnProvisioningReply(const CVsString& reply) override { countries.push_back(reply.str()); }
     void SetProvisioningImage(std::optional<Picture> picture) override {
         images.push_back(std::move(picture));
     }
-    void SetProvisioningResult(const CVsString& reply) override { results.push_back(reply.str()); }
+    void OnWebFormReply(const CVsString& reply) override { results.push_back(reply.str()); }
     void OnCustomLoginFailed(std::uint32_t server) override { failedServers.push_back(server); }
     void ShowBalance(const CVsString& reply) override { balances.push_back(reply.str()); }
 

@@ -35,7 +35,7 @@ class RtpManagerProxy final : public ThreadProxy<IRtpManager> {
         Post(&IRtpManager::SetKeyText, line, text);
     }
     void ReloadSettings() override { Post(&IRtpManager::ReloadSettings); }
-    void SetMediaPathMode(FirewallType mode) override { Post(&IRtpManager::SetMediaPathMode, mode); }
+    void SetNatType(FirewallType mode) override { Post(&IRtpManager::SetNatType, mode); }
     void SetDerivePortFlag(bool derive) override { Post(&IRtpManager::SetDerivePortFlag, derive); }
     void OnTunnelPort(LineId line, std::uint16_t port) override {
         Post(&IRtpManager::OnTunnelPort, line, port);

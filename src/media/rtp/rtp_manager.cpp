@@ -546,7 +546,7 @@ void CTavRTPManager::ReloadSettings() {
     if (!stopping_) LoadSettings();
 }
 
-void CTavRTPManager::SetMediaPathMode(FirewallType mode) {
+void CTavRTPManager::SetNatType(FirewallType mode) {
     if (stopping_ || mode == mediaPathMode_) return;
     if (mode == FirewallType::BurrowWithRtp) {
         for (auto& s : sessions_) {

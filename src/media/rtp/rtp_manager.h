@@ -91,7 +91,7 @@ class CTavRTPManager final : public CVsThreadComponent,
     void SetRemoteAddress(LineId line, Ipv4Endpoint remote) override;
     void SetKeyText(LineId line, const CVsString& text) override;
     void ReloadSettings() override;
-    void SetMediaPathMode(FirewallType mode) override;
+    void SetNatType(FirewallType mode) override;
     void SetDerivePortFlag(bool derive) override;
     void OnTunnelPort(LineId line, std::uint16_t port) override;
     void OnTunnelDatagram(std::uint16_t channel, LineId line, Ipv4Address address, std::uint16_t port,

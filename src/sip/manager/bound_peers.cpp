@@ -110,7 +110,7 @@ void BoundPeers::RtpSetCurrentCodec(LineId line, std::optional<std::uint32_t> in
         rtp_->SetCurrentCodec(line, internalType ? PayloadTypeFromCode(*internalType) : PayloadType::None);
 }
 void BoundPeers::RtpFirewallType(std::uint32_t type) {
-    if (rtp_) rtp_->SetMediaPathMode(Firewall(type));
+    if (rtp_) rtp_->SetNatType(Firewall(type));
 }
 void BoundPeers::RtpDerivePorts(bool derive) {
     if (rtp_) rtp_->SetDerivePortFlag(derive);

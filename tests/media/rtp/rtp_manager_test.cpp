@@ -309,7 +309,7 @@ TEST_F(RtpManagerTest, ACallIsNeverShownAsEncryptedWhileItsMediaArePlain) {
 
 TEST_F(RtpManagerTest, InTunnelModeTheMediaTravelThroughTheTunnel) {
     Make();
-    manager->SetMediaPathMode(FirewallType::BurrowWithRtp);
+    manager->SetNatType(FirewallType::BurrowWithRtp);
     manager->OnCallState(kLine, CallState::Connected);
     manager->SetPayloadTypes(kLine, 0, PayloadType::G711uLaw, 0);
     manager->SetRemoteAddress(kLine, Ipv4Endpoint{Ipv4Address{kFarEnd}, 6000});
@@ -351,7 +351,7 @@ TEST_F(RtpManagerTest, TheMediaPortProbeAsksTheTunnelHostWithoutAStunServer) {
     settings.values["burrow:BurrowHost"] = "tunnel.example";
     stunNetwork.servers = {CVsInetAddress(0x0A000101, 3478)};
     Make();
-    manager->SetMediaPathMode(FirewallType::SingleMappedPortSymmetricNat);
+    manager->SetNatType(FirewallType::SingleMappedPortSymmetricNat);
     const CRtpSession& s = Connected();
     EXPECT_EQ(stunNetwork.lastNames.defaultHost.str(), "tunnel.example");
     EXPECT_TRUE(stunNetwork.lastNames.primary.IsEmpty());
@@ -380,7 +380,7 @@ TEST_F(RtpManagerTest, TheMediaPortProbeWaitsForItsServer) {
     stunNetwork.servers = {CVsInetAddress(0x0A000101, 3478)};
     stunNetwork.holdAnswers = true;
     Make();
-    manager->SetMediaPathMode(FirewallType::SingleMappedPortSymmetricNat);
+    manager->SetNatType(FirewallType::SingleMappedPortSymmetricNat);
     const CRtpSession& s = Connected();
     Advance(2000);
     EXPECT_TRUE(SentOn(s.rtpSocket).empty());
