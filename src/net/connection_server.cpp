@@ -64,7 +64,6 @@ bool CVsConnectionServer::Start(int priority) {
             datagram_.assign(kDatagramBufferSize, 0);
             closer_ = std::make_unique<CVsSocketCloser>();
             closer_->Start();
-            threadId_ = std::this_thread::get_id();
             running_.store(true, std::memory_order_release);
             started.set_value();
             Run();

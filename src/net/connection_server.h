@@ -26,7 +26,6 @@ namespace ringwell {
 
 class CVsConnectionServer {
   public:
-    static constexpr std::uint32_t kDefaultBucketCount = 5003;
     static constexpr std::size_t kDatagramBufferSize = 65536;
     // A listener whose accept failed for want of descriptors or memory is left alone this long: its
     // pending connection would wake the thread again at once, and the accept would fail again.
@@ -37,8 +36,6 @@ class CVsConnectionServer {
     CVsConnectionServer(const CVsConnectionServer&) = delete;
     CVsConnectionServer& operator=(const CVsConnectionServer&) = delete;
 
-    // Kept for the application's start-up: the tables size themselves.
-    void Init(std::uint32_t bucketCount = kDefaultBucketCount) { bucketCount_ = bucketCount; }
     // True once the thread runs.
     bool Start(int priority = 3);
     // Ends the thread: every open connection is closed and its sink hears OnClosed.
@@ -73,7 +70,7 @@ class CVsConnectionServer {
     struct Connection {
         int socket = -1;
         std::uint32_t id = 0;
-        CVsSocketBuffer buffer{CVsSocketBuffer::kRequestedReceiveLimit, CVsSocketBuffer::kSendLimit};
+        CVsSocketBuffer buffer;
         std::shared_ptr<IVsConnectionSink> sink;
         bool rawAccept = false;
         bool packet = false;
@@ -118,7 +115,6 @@ class CVsConnectionServer {
     // Sends what the buffer holds, as far as the socket takes it; OnSendReady once it is all gone.
     void SendHeld(Connection& connection);
 
-    std::uint32_t bucketCount_ = kDefaultBucketCount;
     std::atomic<std::uint32_t> nextId_{0};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> wakeups_{0};
@@ -131,7 +127,6 @@ class CVsConnectionServer {
     bool accepting_ = false;
     bool sleeping_ = false;
     int wakeFd_ = -1;
-    std::thread::id threadId_;
 
     // The thread's own.
     std::unordered_map<std::uint32_t, std::unique_ptr<Connection>> connections_;

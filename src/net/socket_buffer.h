@@ -13,18 +13,17 @@ class CVsConnectionServer;
 
 class CVsSocketBuffer {
   public:
-    // The limits the connection owners were written for.
-    static constexpr std::uint32_t kRequestedReceiveLimit = 92160;
     static constexpr std::uint32_t kSendLimit = 500000;
     // The largest legal frame of the service protocols, with room for one more read behind it. A smaller
-    // receive limit would refuse a legal frame, so no limit is taken below this.
+    // receive limit would refuse a legal frame, so no limit is taken below this, and it is every
+    // buffer's receive limit unless its owner asks for more.
     static constexpr std::uint32_t kLargestFrame = 102400;
     static constexpr std::uint32_t kMaxReceiveStep = 20000;
     static constexpr std::uint32_t kMinReceiveLimit = kLargestFrame + kMaxReceiveStep;
 
-    CVsSocketBuffer(std::uint32_t receiveLimit = kRequestedReceiveLimit,
-                    std::uint32_t sendLimit = kSendLimit);
+    CVsSocketBuffer(std::uint32_t receiveLimit = kMinReceiveLimit, std::uint32_t sendLimit = kSendLimit);
 
+    // A receive limit below kMinReceiveLimit is raised to it.
     void SetLimits(std::uint32_t receiveLimit, std::uint32_t sendLimit);
     [[nodiscard]] std::uint32_t ReceiveLimit() const { return recvLimit_; }
 

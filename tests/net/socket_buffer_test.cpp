@@ -90,7 +90,7 @@ TEST(SocketBuffer, ConsumeMovesOnlyPastTheThreshold) {
 }
 
 TEST(SocketBuffer, ALegalFrameFitsAndOverflowEndsTheStream) {
-    // Owners still ask for 92160 bytes, but the largest legal frame is 102400.
+    // A limit below the largest legal frame, 102400, is raised to hold it.
     CVsSocketBuffer buffer(92160, 500000);
     ASSERT_TRUE(buffer.ExternalAsyncRecv(Bytes(102400)));
     ASSERT_TRUE(buffer.ExternalAsyncRecv(Bytes(10000)));

@@ -47,9 +47,8 @@ class CSipLine {
     std::uint32_t encryption = 0;
     bool telephoneEvent = false;
     std::uint64_t createdAt = 0;
-    CSipUri joinReference;
-    CSipUri outgoingReplaces;  // the Replaces our INVITE carries, for a transfer that asked for one  // the
-                               // Replaces of an incoming INVITE, until the line pass acts on it
+    CSipUri joinReference;     // the Replaces of an incoming INVITE, until the incoming pass acts on it
+    CSipUri outgoingReplaces;  // the Replaces our INVITE carries, for a transfer that asked for one
     std::vector<CVsString> referrers;  // dialogs that asked for this call by REFER
     CVsString consultationCallId;      // the call hung up when our transfer completes
     // A refused hold or resume: the line pass leaves the line alone until the user selects a line.
