@@ -16,6 +16,7 @@
 #include "app/tav_application.h"
 #include "app/window_module.h"
 #include "core/diagnostics/vs_trace.h"
+#include "core/thread/timer_queue.h"
 #include "core/thread/work_dispatcher.h"
 #include "media/audio/audio_manager.h"
 #include "media/codec/codec_manager.h"
@@ -244,6 +245,7 @@ bool CTavApplication::StartManagers() {
         ui_.reset();
         return false;
     }
+    StartVoiceMessages();
     if (closeRequested_) RequestClose();
     return true;
 }
@@ -251,9 +253,40 @@ bool CTavApplication::StartManagers() {
 void CTavApplication::StopManagers() {
     if (!managers_.IsRunning()) return;
     WatchTheEnd();
+    StopVoiceMessages();
     // The UI manager ends on the UI thread during the stop; this object's hold goes first.
     ui_.reset();
     managers_.Stop();
+}
+
+void CTavApplication::StartVoiceMessages() {
+    // The client reads "parlo:UseParlo" and "parlo:ParloHost" itself: disabled, or without a host, it
+    // connects nowhere, and still hands the audio manager what its cache already holds.
+    const auto cacheFolder = ParloCacheFolder();
+    if (!cacheFolder) {
+        VsTrace("The voice-message client does not start: the cache folder cannot be found or made");
+        return;
+    }
+    parloSettings_ = std::make_unique<StoreParloSettings>(store_);
+    ParloThreadServices services;
+    services.connectionServer = &connectionServer_;
+    services.timers = &VsGetTimerQueue();
+    services.settings = parloSettings_.get();
+    services.cacheFolder = *cacheFolder;
+    parlo_ = MakeComponent<CTavParlo>(std::move(services));
+    if (!parlo_->Start()) {
+        VsTrace("The voice-message client's thread could not be started");
+        parlo_.reset();
+        parloSettings_.reset();
+    }
+}
+
+void CTavApplication::StopVoiceMessages() {
+    // Its goodbye goes out while the connection server still runs, and its last events still find the
+    // audio and UI managers.
+    if (parlo_) parlo_->Stop();
+    parlo_.reset();
+    parloSettings_.reset();
 }
 
 void CTavApplication::WatchTheEnd() {

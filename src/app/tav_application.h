@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@
 #include "settings/settings_reader.h"
 #include "settings/settings_store.h"
 #include "ui/ui_manager.h"
+#include "voicemsg/parlo_platform.h"
+#include "voicemsg/parlo_thread.h"
 
 namespace ringwell {
 
@@ -100,6 +103,10 @@ class CTavApplication final : public CVsApplication {
     bool LoadSettings();
     bool StartManagers();
     void StopManagers();
+    // The voice-message client on its own thread, once the audio and UI managers are published; it stops
+    // before them.
+    void StartVoiceMessages();
+    void StopVoiceMessages();
     // Ends the process a while after the managers begin to stop, should a thread never end.
     static void WatchTheEnd();
     int RunUiLoop();
@@ -131,6 +138,8 @@ class CTavApplication final : public CVsApplication {
 
     ManagerSet managers_;
     ComponentPtr<CUiManager> ui_;
+    std::unique_ptr<StoreParloSettings> parloSettings_;
+    ComponentPtr<CTavParlo> parlo_;
     // The window module's toolkit; null for a headless phone, which never loads it.
     IWindowToolkit* toolkit_ = nullptr;
     VsThreadId uiThreadId_ = 0;
