@@ -67,6 +67,9 @@ struct NatManagerServices {
     std::function<void(const CVsString& url, std::function<void(CVsString)> reply)> fetchPage;
 };
 
+// The NAT manager of the start-up (MakeNatManager), which the other managers reach as the tunnel
+// manager (ITunnelManager): the class keeps the name the system gives it, after the tunnel it may carry
+// calls through.
 class CTavBurrow final : public CVsThreadComponent,
                          public ITunnelManager,
                          public IUdpSocketEvents,
