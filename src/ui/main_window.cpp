@@ -642,6 +642,13 @@ void MainWindow::SetButtonPressed(std::uint32_t number, bool pressed) {
     if (button && button->isEnabled()) button->setDown(pressed);
 }
 
+void MainWindow::SetLevel(std::uint32_t identifier, std::uint32_t level) {
+    LevelSliderWidget* slider = identifier == CSkinSlider::kMicrophoneId ? microphone_
+                                : identifier == CSkinSlider::kSpeakerId  ? speaker_
+                                                                         : nullptr;
+    if (slider) slider->Slider().SetValue(level, true);
+}
+
 bool MainWindow::OfferKey(std::uint32_t virtualKey, bool down) {
     const std::optional<Qt::Key> key = KeyOfVirtualKey(virtualKey);
     if (!key) return false;

@@ -83,6 +83,9 @@ class MainWindow : public QWidget, public IUiView {
     void OpenSettingsDialog() override;
     void ShowDiagnosticsText() override;
     void SetButtonPressed(std::uint32_t number, bool pressed) override;
+    // Sets the microphone's or the speaker's level slider by its identifier, telling the UI manager as a
+    // drag would; any other identifier is ignored.
+    void SetLevel(std::uint32_t identifier, std::uint32_t level);
     bool OfferKey(std::uint32_t virtualKey, bool down) override;
     void PressCallKey() override { OnEnter(); }
     void ShowDialText(std::string_view text) override;

@@ -334,6 +334,13 @@ TEST_F(MainWindowTest, TogglesAndSlidersReachTheSipManager) {
     EXPECT_EQ(Calls(1), (std::vector<std::string>{"SetSpeakerVolume | u32 91"}));
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, 4));  // the cap closes it
     EXPECT_FALSE(slider->isVisible());
+
+    // Set by its identifier, a slider tells its level as a drag would; another identifier sets nothing.
+    window_->SetLevel(CSkinSlider::kMicrophoneId, 40);
+    window_->SetLevel(CSkinSlider::kSpeakerId + 1, 10);
+    EXPECT_EQ(Calls(1), (std::vector<std::string>{"SetMicrophoneVolume | u32 40"}));
+    EXPECT_EQ(window_->MicrophoneSlider()->Slider().GetValue(), 40u);
+    EXPECT_EQ(window_->SpeakerSlider()->Slider().GetValue(), 91u);
 }
 
 // What the keys and the display say follows the lines: a held line is marked apart from one in a call,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "sip/message/sip_chars.h"
 #include "sip/message/sip_quoting.h"
@@ -33,7 +34,7 @@ std::string_view TrimBlanks(std::string_view text) {
 double ReadFraction(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) return 0;
+    if (error != std::errc() || end == text.data() || std::isnan(value)) return 0;
     return value;
 }
 

@@ -29,6 +29,9 @@ TEST(ContactBinding, ReadsNameAddrEntries) {
         {"sip:bob@pbx1;expires=60", "", "bob", "pbx1", "", 0.5, 60},
         {"<sip:a@b>;q=1.5", "", "a", "b", "", 1.0, 0},
         {"<sip:a@b>;q=-2", "", "a", "b", "", 0.0, 0},
+        // "nan" is no number: it would otherwise break the ordering of the entries by q.
+        {"<sip:a@b>;q=nan", "", "a", "b", "", 0.0, 0},
+        {"<sip:a@b>;q=one", "", "a", "b", "", 0.0, 0},
         {"<sip:a@b>;q=0.7;expires=3600", "", "a", "b", "", 0.7, 3600},
     };
     for (const auto& c : cases) {
