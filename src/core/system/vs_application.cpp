@@ -2,21 +2,15 @@
 
 #include <atomic>
 #include <filesystem>
-#include <mutex>
 
 #include "core/diagnostics/error_sink.h"
 #include "core/text/text_utilities.h"
+#include "core/thread/module_lock.h"
 
 namespace ringwell {
 namespace {
 
 std::atomic<CVsApplication*> currentModule{nullptr};
-
-std::mutex moduleStringLock;
-std::string& ModuleString() {
-    static std::string text;
-    return text;
-}
 
 std::string ExecutablePath() {
     std::error_code error;
@@ -79,15 +73,9 @@ std::optional<std::string> CVsApplication::MessageForCode(std::uint32_t code) co
     return std::move(text.str());
 }
 
-std::string CVsApplication::GetModuleString() {
-    std::lock_guard guard(moduleStringLock);
-    return ModuleString();
-}
+std::string CVsApplication::GetModuleString() { return std::string(VsGetModuleString().view()); }
 
-void CVsApplication::SetModuleString(std::string_view text) {
-    std::lock_guard guard(moduleStringLock);
-    ModuleString() = text;
-}
+void CVsApplication::SetModuleString(std::string_view text) { VsSetModuleString(text); }
 
 CVsApplication* VsGetInstanceHandle() { return currentModule.load(std::memory_order_acquire); }
 

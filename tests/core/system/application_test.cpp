@@ -4,6 +4,7 @@
 
 #include "core/diagnostics/error_context.h"
 #include "core/text/text_utilities.h"
+#include "core/thread/module_lock.h"
 
 namespace ringwell {
 namespace {
@@ -84,8 +85,11 @@ TEST(Application, TablesExplainCodesForErrorReports) {
     VsSetInstanceHandle(nullptr);
     VsClearErrors();
 
+    // The application's text is the core's one text of the whole process, whichever side sets it.
     CVsApplication::SetModuleString("shared");
-    EXPECT_EQ(CVsApplication::GetModuleString(), "shared");
+    EXPECT_EQ(VsGetModuleString(), "shared");
+    VsSetModuleString("from the core");
+    EXPECT_EQ(CVsApplication::GetModuleString(), "from the core");
 }
 
 }  // namespace
