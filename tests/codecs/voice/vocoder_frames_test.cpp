@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "codecs/voice/voice_complexity.h"
 #include "codecs/voice/voice_packet.h"
 #include "speech_measures.h"
+
+// The DSP library's own coder, to show how its frames map onto ours. Its telephony definitions come first,
+// and their truncating lrint for C++ goes.
+#include <spandsp/telephony.h>
+
+#include <spandsp/lpc10.h>
+#undef lrint
+#undef lrintf
 
 namespace ringwell {
 namespace {
@@ -299,50 +308,199 @@ TEST(CelpFrames, LibraryComplexitySetsTheSearchCount) {
     EXPECT_FALSE(sawLarge);
 }
 
-TEST(Lpc10Frames, SyncBitAlternatesAndTopBitsStayClear) {
+enum class Lpc10Input { Silence, Noise, Vowel, FullScaleSquare };
+
+// 200 Hz where the input has a period, which the pitch table holds exactly (40 samples).
+std::vector<std::int16_t> Lpc10Signal(Lpc10Input input, std::size_t frames, int period = 40) {
+    std::vector<std::int16_t> out(frames * kLpc10FrameSamples);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 3000.0);
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const auto phase = static_cast<int>(n) % period;
+        switch (input) {
+            case Lpc10Input::Silence:
+                break;
+            case Lpc10Input::Noise:
+                out[n] = static_cast<std::int16_t>(std::clamp(noise(random), -32768.0, 32767.0));
+                break;
+            case Lpc10Input::Vowel: {  // each period rings two formants, at 700 and 1200 Hz
+                const double t = phase;
+                out[n] = static_cast<std::int16_t>(
+                    10000 * std::exp(-t / 15) * std::sin(2 * std::numbers::pi * 700 * t / 8000) +
+                    5000 * std::exp(-t / 8) * std::sin(2 * std::numbers::pi * 1200 * t / 8000));
+                break;
+            }
+            case Lpc10Input::FullScaleSquare:
+                out[n] = static_cast<std::int16_t>(phase < period / 2 ? 32767 : -32768);
+                break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::array<std::uint8_t, kLpc10FrameBytes>> Lpc10Encode(std::span<const std::int16_t> samples) {
     Lpc10EncoderState encoder;
-    const auto& speech = Speech();
-    ASSERT_GT(speech.size(), 1800U);
-    std::array<std::uint8_t, kLpc10FrameBytes> frame{};
-    for (unsigned f = 0; f < 10; ++f) {
-        encoder.EncodeFrame(std::span(speech).subspan(f * 180).first<kLpc10FrameSamples>(), frame);
-        EXPECT_EQ((frame[6] >> 5) & 1U, f % 2) << f;  // bit 53, the last of the 54
-        EXPECT_EQ(frame[6] & 0xC0, 0);
+    std::vector<std::array<std::uint8_t, kLpc10FrameBytes>> frames(samples.size() / kLpc10FrameSamples);
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        EXPECT_EQ(encoder.EncodeFrame(samples.subspan(f * kLpc10FrameSamples).first<kLpc10FrameSamples>(),
+                                      frames[f]),
+                  7);
+    return frames;
+}
+
+std::vector<std::int16_t> Lpc10Decode(std::span<const std::array<std::uint8_t, kLpc10FrameBytes>> frames,
+                                      Lpc10DecoderState& decoder) {
+    std::vector<std::int16_t> out(frames.size() * kLpc10FrameSamples);
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        EXPECT_EQ(decoder.DecodeFrame(
+                      frames[f], std::span(out).subspan(f * kLpc10FrameSamples).first<kLpc10FrameSamples>()),
+                  180);
+    return out;
+}
+
+// The shortest lag of 20 to 160 samples whose autocorrelation peaks near the highest.
+int Period(std::span<const std::int16_t> x) {
+    std::array<double, 161> r{};
+    for (std::size_t lag = 20; lag < r.size(); ++lag)
+        for (std::size_t i = 0; i + lag < x.size(); ++i) r[lag] += static_cast<double>(x[i]) * x[i + lag];
+    const double highest = *std::max_element(r.begin() + 20, r.end());
+    for (std::size_t lag = 21; lag + 1 < r.size(); ++lag)
+        if (r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1] && r[lag] > 0.8 * highest)
+            return static_cast<int>(lag);
+    return 0;
+}
+
+struct SpandspEncoderFree {
+    void operator()(lpc10_encode_state_t* s) const { lpc10_encode_free(s); }
+};
+struct SpandspDecoderFree {
+    void operator()(lpc10_decode_state_t* s) const { lpc10_decode_free(s); }
+};
+
+// The DSP library's coder writes its 54 bits most significant bit first (its synchronisation bit, the last,
+// is bit 2 of byte 6, and bits 1 and 0 are never set); ours are the same bits least significant first.
+TEST(Lpc10Frames, FramesAreTheCodersBitsLeastSignificantFirstWithTheSyncBitLast) {
+    for (const auto input :
+         {Lpc10Input::Silence, Lpc10Input::Noise, Lpc10Input::Vowel, Lpc10Input::FullScaleSquare}) {
+        const auto samples = Lpc10Signal(input, 12);
+        const std::unique_ptr<lpc10_encode_state_t, SpandspEncoderFree> coder(lpc10_encode_init(nullptr, 0));
+        ASSERT_NE(coder, nullptr);
+        const auto frames = Lpc10Encode(samples);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            std::array<std::uint8_t, kLpc10FrameBytes> theirs{};
+            lpc10_encode(coder.get(), theirs.data(), samples.data() + f * kLpc10FrameSamples, 180);
+            const unsigned sync = f % 2;
+            EXPECT_EQ((unsigned{theirs[6]} >> 2) & 1U, sync) << f;
+            EXPECT_EQ(theirs[6] & 0x03, 0) << f;
+            EXPECT_EQ((unsigned{frames[f][6]} >> 5) & 1U, sync) << f;  // bit 53
+            EXPECT_EQ(frames[f][6] & 0xC0, 0) << f;
+            for (unsigned n = 0; n < 54; ++n)
+                ASSERT_EQ((unsigned{frames[f][n / 8]} >> (n % 8)) & 1U,
+                          (unsigned{theirs[n / 8]} >> (7 - n % 8)) & 1U)
+                    << "frame " << f << " bit " << n;
+        }
     }
 }
 
-// Voiced frames draw nothing from the shared noise generator, so decoders side by side agree.
-TEST(Lpc10Frames, VoicedFramesDecodeAlikeSideBySide) {
-    Lpc10Parameters p;
-    p.pitchCode = 4 + 30;
-    p.energyCode = 20;
-    p.rc = {8, 20, 16, 16, 8, 8, 8, 8, 4, 2};
+TEST(Lpc10Frames, ReinitialisedEncoderCodesLikeANewOne) {
+    const auto samples = Lpc10Signal(Lpc10Input::Vowel, 9);
+    const auto expected = Lpc10Encode(samples);
+    Lpc10EncoderState encoder;
     std::array<std::uint8_t, kLpc10FrameBytes> frame{};
-    Lpc10Pack(p, frame);
-    EXPECT_EQ(Lpc10Unpack(frame).rc, p.rc);
-    EXPECT_EQ(Lpc10Unpack(frame).pitchCode, p.pitchCode);
-
-    Lpc10DecoderState alone;
-    std::vector<std::int16_t> expected;
-    std::array<std::int16_t, kLpc10FrameSamples> out{};
-    for (int i = 0; i < 4; ++i) {
-        alone.DecodeFrame(frame, out);
-        expected.insert(expected.end(), out.begin(), out.end());
+    for (std::size_t f = 0; f < 5; ++f)
+        encoder.EncodeFrame(std::span(samples).subspan(f * 180).first<kLpc10FrameSamples>(), frame);
+    encoder.Init();
+    for (std::size_t f = 0; f < expected.size(); ++f) {
+        encoder.EncodeFrame(std::span(samples).subspan(f * 180).first<kLpc10FrameSamples>(), frame);
+        EXPECT_EQ(frame, expected[f]) << f;
     }
+}
+
+int Wraps(std::span<const std::int16_t> x) {
+    int jumps = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) jumps += std::abs(x[i] - x[i - 1]) > 49152 ? 1 : 0;
+    return jumps;
+}
+
+// The library's coder casts its samples to 16 bits, so a loud frame wraps round; ours clamp instead. (The
+// two cannot be compared sample by sample: ours draw on the process's noise generator, the library's own
+// decoder on a new one.)
+TEST(Lpc10Frames, FullScaleInputClampsWhereTheCoderWouldWrap) {
+    const auto samples = Lpc10Signal(Lpc10Input::FullScaleSquare, 40);
+    const auto frames = Lpc10Encode(samples);
+    Lpc10DecoderState decoder;
+    const auto ours = Lpc10Decode(frames, decoder);
+
+    const std::unique_ptr<lpc10_decode_state_t, SpandspDecoderFree> coder(lpc10_decode_init(nullptr, 0));
+    ASSERT_NE(coder, nullptr);
+    std::vector<std::int16_t> theirs(ours.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        std::array<std::uint8_t, kLpc10FrameBytes> code{};
+        for (unsigned n = 0; n < 54; ++n)
+            code[n / 8] = static_cast<std::uint8_t>(
+                code[n / 8] | (((unsigned{frames[f][n / 8]} >> (n % 8)) & 1U) << (7 - n % 8)));
+        lpc10_decode(coder.get(), theirs.data() + f * kLpc10FrameSamples, code.data(), 7);
+    }
+    EXPECT_GT(Wraps(theirs), 0);
+
+    EXPECT_EQ(Wraps(ours), 0);
+    EXPECT_GT(
+        std::count_if(ours.begin(), ours.end(), [](std::int16_t s) { return s == 32767 || s == -32768; }), 0);
+    // The buzz keeps its period and its loudness.
+    const auto tail = std::span(ours).subspan(ours.size() / 2);
+    EXPECT_NEAR(Period(tail), 40, 1);
+    EXPECT_GT(testing::LevelDb(tail), -12.0);
+}
+
+TEST(Lpc10Frames, VoicedSignalKeepsItsPitch) {
+    for (const int period : {40, 64, 100}) {
+        const auto frames = Lpc10Encode(Lpc10Signal(Lpc10Input::Vowel, 40, period));
+        Lpc10DecoderState decoder;
+        const auto decoded = Lpc10Decode(frames, decoder);
+        const auto settled = std::span(decoded).subspan(decoded.size() / 4);
+        EXPECT_GT(testing::LevelDb(settled), -40.0) << period;
+        EXPECT_NEAR(Period(settled), period, 2) << period;
+    }
+}
+
+// The standard mixes a little noise into voiced excitation too, so decoders side by side, which draw on
+// one generator, part by that noise alone: the pulses, their period and their level are the same.
+TEST(Lpc10Frames, VoicedFramesDecodeAlikeSideBySide) {
+    const auto frames = Lpc10Encode(Lpc10Signal(Lpc10Input::Vowel, 40));
     Lpc10DecoderState first;
     Lpc10DecoderState second;
-    Lpc10Parameters unvoiced = p;
-    unvoiced.pitchCode = 0;
-    std::array<std::uint8_t, kLpc10FrameBytes> noisy{};
-    Lpc10Pack(unvoiced, noisy);
-    std::vector<std::int16_t> got;
-    for (int i = 0; i < 4; ++i) {
-        first.DecodeFrame(frame, out);
-        got.insert(got.end(), out.begin(), out.end());
-        second.DecodeFrame(noisy, out);
+    std::vector<std::int16_t> a(kLpc10FrameSamples * frames.size());
+    std::vector<std::int16_t> b(a.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        first.DecodeFrame(frames[f], std::span(a).subspan(f * 180).first<kLpc10FrameSamples>());
+        second.DecodeFrame(frames[f], std::span(b).subspan(f * 180).first<kLpc10FrameSamples>());
     }
-    EXPECT_EQ(got, expected);
-    EXPECT_GT(testing::LevelDb(expected), -60.0);
+    std::vector<std::int16_t> difference(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) difference[i] = static_cast<std::int16_t>(a[i] - b[i]);
+    EXPECT_GT(testing::LevelDb(a), -40.0);
+    EXPECT_LT(testing::LevelDb(difference), testing::LevelDb(a) - 15.0);
+    EXPECT_EQ(Period(a), 40);
+    EXPECT_EQ(Period(b), 40);
+}
+
+// With a generator for each decoder, two new decoders would decode the same noise frames alike, and a
+// re-initialised one would repeat itself.
+TEST(Lpc10Frames, DecodersDrawOnOneNoiseGenerator) {
+    const auto frames = Lpc10Encode(Lpc10Signal(Lpc10Input::Noise, 6));
+    Lpc10DecoderState first;
+    Lpc10DecoderState second;
+    const auto a = Lpc10Decode(frames, first);
+    const auto b = Lpc10Decode(frames, second);
+    first.Init();
+    const auto again = Lpc10Decode(frames, first);
+    // A new or re-initialised decoder first plays out its empty synthesis buffer.
+    for (const auto* run : {&a, &b, &again})
+        EXPECT_TRUE(std::all_of(run->begin(), run->begin() + 180, [](std::int16_t s) { return s == 0; }));
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, again);
+    EXPECT_NEAR(testing::LevelDb(a), testing::LevelDb(b), 3.0);
+    EXPECT_NEAR(testing::LevelDb(a), testing::LevelDb(again), 3.0);
+    EXPECT_GT(testing::LevelDb(a), -50.0);
 }
 
 }  // namespace
