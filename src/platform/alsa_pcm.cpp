@@ -7,8 +7,10 @@ namespace ringwell::platform {
 
 namespace {
 
-// A period is how often the sound system moves samples; short periods keep the delay of each write low.
-constexpr std::uint32_t kPeriodMilliseconds = 20;
+// A period is how often the sound system moves samples, and each one wakes the sound server's client
+// threads in the process. Two to a block of 100 ms keep the delay of each write low and wake them a third
+// less often than periods of 20 ms; a period of a whole block left gaps in the call-progress tones.
+constexpr std::uint32_t kPeriodMilliseconds = 50;
 
 struct HwParamsDeleter {
     void operator()(snd_pcm_hw_params_t* params) const { snd_pcm_hw_params_free(params); }

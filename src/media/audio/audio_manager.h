@@ -53,8 +53,8 @@ class CAudioManager final : public CVsThreadComponent, public IAudioManager {
     static constexpr std::uint64_t kTickMs = 100;
     // The tick is moved to fall this long after the microphone's next block is whole, when it would
     // otherwise come more than kTickDriftMs later than that, and at most once in kTickMoveIntervalMs.
-    // Recording arrives in pieces of up to 20 ms, so a block is whole up to that much after its
-    // samples' time.
+    // Recording arrives in pieces of half a block, so a block is whole once its second half has come,
+    // and the wait to the next block is reckoned from the last piece that came.
     static constexpr std::uint64_t kTickAfterBlockMs = 25;
     static constexpr std::uint64_t kTickDriftMs = 20;
     static constexpr std::uint64_t kTickMoveIntervalMs = 1000;
