@@ -17,6 +17,7 @@
 #include "e2e/support/phone_window.h"
 #include "e2e/support/pulse_server.h"
 #include "e2e/support/sip_network.h"
+#include "e2e/ui_walk/window_stage.h"
 
 namespace ringwell::testing {
 namespace {
@@ -99,9 +100,7 @@ std::optional<LoggedMessage> Find(const std::string& log, bool sent, Match match
 class AttendedTransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(screen_.Start()) << screen_.Failure();
-        ASSERT_EQ(network_.Start(), "");
-        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+        ASSERT_EQ(StartWindowStage(screen_, network_, pulse_), "");
         ASSERT_TRUE(bobSound_.Start()) << bobSound_.Failure();
         ASSERT_TRUE(carolSound_.Start()) << carolSound_.Failure();
         bob_.emplace(network_.Namespace(), bobHome_.path(), PhoneIni("bob", 5080, kAutoAnswer),

@@ -15,6 +15,7 @@
 #include "e2e/support/phone_window.h"
 #include "e2e/support/pulse_server.h"
 #include "e2e/support/sip_network.h"
+#include "e2e/ui_walk/window_stage.h"
 
 namespace ringwell::testing {
 namespace {
@@ -38,9 +39,7 @@ class TrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         shots_ = ScreenshotFolder(home_.path() / "screenshots");
-        ASSERT_TRUE(screen_.Start()) << screen_.Failure();
-        ASSERT_EQ(network_.Start(), "");
-        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+        ASSERT_EQ(StartWindowStage(screen_, network_, pulse_), "");
     }
 
     // A tray at the top right of the screen, as a desktop's panel holds one.

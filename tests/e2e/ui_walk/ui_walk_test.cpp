@@ -20,6 +20,7 @@
 #include "e2e/support/phone_window.h"
 #include "e2e/support/pulse_server.h"
 #include "e2e/support/sip_network.h"
+#include "e2e/ui_walk/window_stage.h"
 #include "ui/diagnostics_text.h"
 
 namespace ringwell::testing {
@@ -67,9 +68,7 @@ class UiWalkTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         shots_ = ScreenshotFolder(home_.path() / "screenshots");
-        ASSERT_TRUE(screen_.Start()) << screen_.Failure();
-        ASSERT_EQ(network_.Start(), "");
-        ASSERT_TRUE(pulse_.Start()) << pulse_.Failure();
+        ASSERT_EQ(StartWindowStage(screen_, network_, pulse_), "");
         for (Baresip* agent : {&bob_, &carol_, &dave_}) {
             ASSERT_TRUE(agent->Start()) << agent->Failure();
             ASSERT_TRUE(agent->WaitForRegistered()) << agent->Log();
