@@ -52,7 +52,8 @@ std::int16_t Clamped(long sample) {
 
 // Past this, a frame of nonsense has set the synthesis off, and the coder's own samples are all there is; a
 // NaN is no value either.
-bool Plausible(float synthesised) { return std::abs(synthesised) <= 4.0F * kSynthesisScale; }
+constexpr float kPlausibleSynthesis = 4.0F * kSynthesisScale;  // four times full scale
+bool Plausible(float synthesised) { return std::abs(synthesised) <= kPlausibleSynthesis; }
 // A synthesised value as a sample: rounded, ties to even.
 long Rounded(float synthesised) { return std::lrint(kFullScale * (synthesised / kSynthesisScale)); }
 // What the coder itself makes of it: a truncating conversion, then a cast that wraps past full scale.
